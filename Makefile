@@ -1,0 +1,37 @@
+# Norvane: the two commands are `make run` and `make test`; the rest are for developers.
+.PHONY: all bootstrap build build-native build-client run test bench package desktop clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+# Native programs (service, desktop) and the web client.
+build: bootstrap
+	@scripts/build
+
+build-native: bootstrap
+	@scripts/build native
+
+build-client: bootstrap
+	@scripts/build client
+
+# Starts the service on http://127.0.0.1:8080 with the demo school in var/.
+run: build
+	@scripts/run
+
+# Every test: C++ (CTest), client unit tests, browser tests.
+test: build
+	@scripts/test
+
+bench: bootstrap
+	@scripts/bench
+
+package: build
+	@scripts/package
+
+desktop: build
+	@scripts/desktop
+
+clean:
+	rm -rf build client/dist
