@@ -1,0 +1,3 @@
+export { api, request, defaultOfflineDescription, MESSAGES, type HttpMethod, type QueuedOfflineResult, type RequestOptions } from './request';
+export { refreshToken, REFRESH_PATH } from './refresh';
+export { isApiError, toApiError, DEFAULT_ERROR_MESSAGE, type ApiError } from './errors';

@@ -1,0 +1,239 @@
+// The one request function of the client: headers, bearer token, idempotency
+// key, timeouts, the API error shape, token renewal on 401, and hand-over of
+// changes to the offline queue when the service cannot be reached.
+import { toast } from 'sonner';
+import { serviceBaseUrl, serviceUrl } from '@/core/config';
+import { isOffline, markReachable, markUnreachable } from '@/core/connectivity/monitor';
+import { queueStore } from '@/core/offline-queue/store';
+import type { QueueMethod } from '@/core/offline-queue/types';
+import { clearStoredTokens, getAccessToken } from '@/core/session/tokens';
+import { apiError, isApiError, serviceMessage, toApiError } from './errors';
+import { fetchWithTimeout, isNetworkFailure, readJsonOrUndefined } from './http';
+import { pageActions } from './page';
+import { refreshTokenOutcome } from './refresh';
+
+export type HttpMethod = 'GET' | QueueMethod;
+
+export interface RequestOptions {
+  /** The body: form data is sent as it is, anything else as JSON (POST, PUT, PATCH only). */
+  data?: unknown;
+  contentType?: string;
+  accept?: string;
+  /** Never queue this change offline. */
+  skipOfflineQueue?: boolean;
+  offlineDescription?: string;
+  /** Temporary id of the record this creation makes. */
+  clientEntityId?: string;
+  /** What the caller gets back, marked as queued, when the change is queued. */
+  offlineResult?: object;
+  /** A fixed queue entry id: the change replaces the entry of that id. */
+  queueId?: string;
+  mergeQueuedBody?: (queuedBody: unknown, newBody: unknown) => unknown;
+  headers?: Record<string, string>;
+  authorization?: string;
+  apiKey?: string;
+  contentLength?: string;
+  timeoutMs?: number;
+}
+
+export type QueuedOfflineResult<T extends object = Record<string, unknown>> = T & { __queuedOffline: true };
+
+export const LD_JSON = 'application/ld+json';
+export const JSON_TYPE = 'application/json';
+export const READ_TIMEOUT_MS = 25000;
+export const MUTATION_TIMEOUT_MS = 20000;
+export const UPLOAD_TIMEOUT_MS = 120000;
+
+export const MESSAGES = {
+  queuedOffline: 'Modification enregistrée hors-ligne',
+  queuedAfterLoss: 'Connexion perdue. Modification enregistrée hors-ligne.',
+  uploadOffline: 'Envoi de fichier impossible hors-ligne. Réessayez une fois la connexion rétablie.',
+  uploadLost: "Connexion perdue pendant l'envoi du fichier. Réessayez une fois la connexion rétablie.",
+  readOffline: 'Hors-ligne : données indisponibles.',
+  connectionUnavailable: 'Connexion indisponible.',
+} as const;
+
+const MUTATING: ReadonlySet<string> = new Set(['POST', 'PUT', 'PATCH', 'DELETE']);
+const NO_LOGOUT_PATHS = ['/api/login', '/api/token/refresh'];
+
+/** "Creation - schools/42/students": the queue screen's label of a change. */
+export function defaultOfflineDescription(method: string, url: string): string {
+  const verb = method === 'POST' ? 'Creation' : method === 'PATCH' || method === 'PUT' ? 'Modification' : 'Suppression';
+  let rest = url;
+  const base = serviceBaseUrl();
+  if (base && rest.startsWith(base)) rest = rest.slice(base.length);
+  rest = rest.replace('/api/', '');
+  return `${verb} - ${rest}`;
+}
+
+function acceptHeader(options: RequestOptions, contentType: string): string {
+  if (options.accept === undefined) return LD_JSON;
+  if (options.accept === '') return contentType === LD_JSON ? LD_JSON : JSON_TYPE;
+  return options.accept;
+}
+
+function buildHeaders(options: RequestOptions, isUpload: boolean, idempotencyKey: string | null): Record<string, string> {
+  const contentType = options.contentType ?? LD_JSON;
+  const headers: Record<string, string> = { Accept: acceptHeader(options, contentType) };
+  const token = getAccessToken();
+  if (token) headers.Authorization = `Bearer ${token}`;
+  if (options.authorization) headers.Authorization = options.authorization;
+  if (options.apiKey) headers.apiKey = options.apiKey;
+  if (options.contentLength) headers['Content-Length'] = options.contentLength;
+  if (!isUpload) headers['Content-Type'] = contentType;
+  if (idempotencyKey) headers['X-Idempotency-Key'] = idempotencyKey;
+  return { ...headers, ...(options.headers ?? {}) };
+}
+
+function buildBody(method: HttpMethod, data: unknown, isUpload: boolean): BodyInit | undefined {
+  if (method === 'GET' || method === 'DELETE') return undefined;
+  if (isUpload) return data as FormData;
+  if (data === undefined || data === null) return undefined;
+  return JSON.stringify(data);
+}
+
+async function readSuccess(response: Response): Promise<unknown> {
+  const type = response.headers.get('Content-Type') ?? '';
+  if (type.includes('application/pdf') || type.includes('text/csv')) return response.blob();
+  const text = await response.text();
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    throw apiError(error instanceof Error ? error.message : 'Réponse illisible', 500);
+  }
+}
+
+/** Forced logout: tokens removed, page reloaded; the cache and the queue stay. */
+function endSession(): void {
+  clearStoredTokens();
+  pageActions.reload();
+}
+
+async function queueChange(
+  path: string,
+  url: string,
+  method: QueueMethod,
+  options: RequestOptions,
+  idempotencyKey: string,
+  toastText: string,
+): Promise<QueuedOfflineResult> {
+  const description = options.offlineDescription || defaultOfflineDescription(method, url);
+  const newBody = method === 'DELETE' ? undefined : options.data;
+  if (options.queueId) {
+    const queued = await queueStore.get(options.queueId);
+    const body =
+      options.mergeQueuedBody && queued?.body !== undefined && newBody !== undefined
+        ? options.mergeQueuedBody(queued.body, newBody)
+        : newBody;
+    await queueStore.upsert(options.queueId, {
+      endpoint: path,
+      method,
+      body,
+      clientEntityId: options.clientEntityId,
+      meta: { description },
+    });
+  } else {
+    await queueStore.enqueue({
+      endpoint: path,
+      method,
+      body: newBody,
+      idempotencyKey,
+      clientEntityId: options.clientEntityId,
+      meta: { description },
+    });
+  }
+  toast.success(toastText, { icon: '📥', duration: 2500 });
+  return { ...((options.offlineResult as object | undefined) ?? {}), __queuedOffline: true };
+}
+
+/**
+ * Sends one call to the service. Resolves with the parsed JSON, a blob for
+ * PDF and CSV, the queued-offline result, or nothing after a forced logout;
+ * rejects with the API error.
+ */
+export async function request<T = any>(path: string, method: HttpMethod, options: RequestOptions = {}): Promise<T> {
+  const url = serviceUrl(path);
+  const mutating = MUTATING.has(method);
+  const isUpload = typeof FormData !== 'undefined' && options.data instanceof FormData;
+  const queueable = mutating && !options.skipOfflineQueue && !isUpload;
+  const idempotencyKey = mutating && !isUpload ? crypto.randomUUID() : null;
+  const timeoutMs = options.timeoutMs ?? (isUpload ? UPLOAD_TIMEOUT_MS : mutating ? MUTATION_TIMEOUT_MS : READ_TIMEOUT_MS);
+
+  try {
+    if (isOffline()) {
+      if (isUpload) {
+        toast.error(MESSAGES.uploadOffline);
+        throw apiError(MESSAGES.uploadOffline, 0, true);
+      }
+      if (queueable) {
+        return (await queueChange(path, url, method as QueueMethod, options, idempotencyKey!, MESSAGES.queuedOffline)) as T;
+      }
+      if (!mutating) throw apiError(MESSAGES.readOffline, 0, true);
+      // An unqueued change is tried anyway and fails as a lost connection.
+    }
+
+    for (let attempt = 1; ; attempt++) {
+      let response: Response;
+      try {
+        response = await fetchWithTimeout(
+          url,
+          { method, headers: buildHeaders(options, isUpload, idempotencyKey), body: buildBody(method, options.data, isUpload) },
+          timeoutMs,
+        );
+      } catch (error) {
+        if (!isNetworkFailure(error)) throw error;
+        return (await handleLostConnection(path, url, method, options, queueable, isUpload, idempotencyKey)) as T;
+      }
+      markReachable();
+
+      if (response.ok) return (await readSuccess(response)) as T;
+
+      if (response.status === 401 && !NO_LOGOUT_PATHS.some((p) => url.includes(p))) {
+        if (attempt === 1) {
+          const outcome = await refreshTokenOutcome();
+          if (outcome === 'renewed') continue;
+          if (outcome === 'unreachable') {
+            // No answer to the renewal: a connectivity failure, not a refusal.
+            return (await handleLostConnection(path, url, method, options, queueable, isUpload, idempotencyKey)) as T;
+          }
+        }
+        endSession();
+        return undefined as T;
+      }
+
+      const body = await readJsonOrUndefined(response);
+      throw apiError(serviceMessage(body), response.status);
+    }
+  } catch (error) {
+    throw isApiError(error) ? error : toApiError(error);
+  }
+}
+
+async function handleLostConnection(
+  path: string,
+  url: string,
+  method: HttpMethod,
+  options: RequestOptions,
+  queueable: boolean,
+  isUpload: boolean,
+  idempotencyKey: string | null,
+): Promise<unknown> {
+  markUnreachable();
+  if (queueable) {
+    // Same key as the lost attempt: if it did reach the service, the replay is applied once.
+    return queueChange(path, url, method as QueueMethod, options, idempotencyKey!, MESSAGES.queuedAfterLoss);
+  }
+  if (isUpload) {
+    toast.error(MESSAGES.uploadLost);
+    throw apiError(MESSAGES.uploadLost, 0, true);
+  }
+  throw apiError(MESSAGES.connectionUnavailable, 0, true);
+}
+
+export const api = {
+  get: <T = any>(path: string, options?: RequestOptions) => request<T>(path, 'GET', options),
+  post: <T = any>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'POST', { ...options, data }),
+  put: <T = any>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'PUT', { ...options, data }),
+  patch: <T = any>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'PATCH', { ...options, data }),
+  delete: <T = any>(path: string, options?: RequestOptions) => request<T>(path, 'DELETE', options),
+};
