@@ -137,3 +137,22 @@ export function removeAllListeners(): void {
     target.removeEventListener(type, listener, options as EventListenerOptions);
   }
 }
+
+// ---- broadcast channels --------------------------------------------------
+
+const openChannels: BroadcastChannel[] = [];
+const NativeBroadcastChannel = globalThis.BroadcastChannel;
+if (NativeBroadcastChannel) {
+  class TrackedBroadcastChannel extends NativeBroadcastChannel {
+    constructor(name: string) {
+      super(name);
+      openChannels.push(this);
+    }
+  }
+  globalThis.BroadcastChannel = TrackedBroadcastChannel as typeof BroadcastChannel;
+}
+
+/** Closes the channels opened by earlier module instances. */
+export function closeAllChannels(): void {
+  for (const channel of openChannels.splice(0)) channel.close();
+}

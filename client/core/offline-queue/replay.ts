@@ -84,6 +84,8 @@ async function replay(includeFailed: boolean): Promise<ReplayResult> {
       continue;
     }
     if (!includeFailed && entry.nextAttemptAt !== undefined && entry.nextAttemptAt > now) {
+      // Later changes to the same endpoint wait behind it, to keep their order.
+      blockedEndpoints.add(endpoint);
       result.deferred++;
       continue;
     }

@@ -38,6 +38,7 @@ function loadIndex(): Promise<Map<string, number>> {
       for (const [key, value] of all) {
         if (isEntryKey(key) && value) map.set(key.slice(ENTRY_PREFIX.length), value.timestamp ?? 0);
       }
+      noteTimestamps(map);
       if (startedAt === generation) {
         index = map;
         building = null;
@@ -59,6 +60,20 @@ function indexSet(id: string, timestamp: number): void {
 function indexDelete(id: string): void {
   if (index) index.delete(id);
   else invalidateIndex();
+}
+
+// Replay order is by timestamp: two changes queued within the same
+// millisecond must still keep their order, so times given out here only grow.
+let lastTimestamp = 0;
+
+function nextTimestamp(): number {
+  const now = Date.now();
+  lastTimestamp = now > lastTimestamp ? now : lastTimestamp + 1;
+  return lastTimestamp;
+}
+
+function noteTimestamps(map: Map<string, number>): void {
+  for (const ts of map.values()) if (ts > lastTimestamp) lastTimestamp = ts;
 }
 
 function orderedIds(map: Map<string, number>): string[] {
@@ -94,7 +109,12 @@ function dispatchLocalChange(): void {
 
 function announceChange(): void {
   dispatchLocalChange();
-  getChannel()?.postMessage(CHANGE_MESSAGE);
+  try {
+    getChannel()?.postMessage(CHANGE_MESSAGE);
+  } catch (error) {
+    // The other windows miss one refresh; the change itself is stored.
+    console.error("Erreur de diffusion de la file d'attente :", error);
+  }
 }
 
 /** Starts listening to the other windows' announcements. */
@@ -117,6 +137,7 @@ async function writeEntry(entry: QueueEntry): Promise<void> {
 export const queueStore = {
   async enqueue(input: NewQueueEntry): Promise<QueueEntry> {
     listenToOtherWindows();
+    await loadIndex();
     const id = crypto.randomUUID();
     const entry: QueueEntry = {
       id,
@@ -126,7 +147,7 @@ export const queueStore = {
       idempotencyKey: input.idempotencyKey || id,
       ...(input.clientEntityId ? { clientEntityId: input.clientEntityId } : {}),
       meta: { description: input.meta.description },
-      timestamp: Date.now(),
+      timestamp: nextTimestamp(),
       status: 'pending',
       retryCount: 0,
     };
@@ -138,6 +159,7 @@ export const queueStore = {
   /** Stores under a fixed id, keeping the first timestamp; always a fresh key. */
   async upsert(id: string, input: NewQueueEntry): Promise<QueueEntry> {
     listenToOtherWindows();
+    await loadIndex();
     const existing = await readEntry(id);
     const entry: QueueEntry = {
       id,
@@ -147,7 +169,7 @@ export const queueStore = {
       idempotencyKey: crypto.randomUUID(),
       ...(input.clientEntityId ? { clientEntityId: input.clientEntityId } : {}),
       meta: { description: input.meta.description },
-      timestamp: existing?.timestamp ?? Date.now(),
+      timestamp: existing?.timestamp ?? nextTimestamp(),
       status: 'pending',
       retryCount: 0,
     };
