@@ -1,0 +1,29 @@
+import { useEffect, useState } from 'react';
+import { createBrowserRouter, RouterProvider } from 'react-router';
+import { startReplayScheduler } from '@/core/offline-queue';
+import { QueryCacheProvider } from '@/core/query-cache';
+import { routes } from '@/core/navigation/routes';
+import { AppToaster, installErrorToastDuration } from '@/components/AppToaster';
+
+installErrorToastDuration();
+
+/**
+ * The application root: starts the replay scheduler once, restores the persisted query cache
+ * before any screen reads (QueryCacheProvider renders its children only then), hosts the toasts
+ * and mounts the route table with history-based addresses.
+ */
+export default function App() {
+  const [router] = useState(() => createBrowserRouter(routes));
+
+  useEffect(() => startReplayScheduler(), []);
+
+  return (
+    <>
+      <QueryCacheProvider>
+        <RouterProvider router={router} />
+      </QueryCacheProvider>
+      {/* Update notice mount point: <UpdateNotice /> from '@/core/web-app/UpdateNotice' (checks 3000 ms after start). */}
+      <AppToaster />
+    </>
+  );
+}

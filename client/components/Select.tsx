@@ -1,0 +1,132 @@
+import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
+import { Select as RadixSelect } from 'radix-ui';
+import { Check, ChevronDown } from 'lucide-react';
+import { cn } from './cn';
+
+export interface SelectOption {
+  value: string;
+  label: string;
+  disabled?: boolean;
+}
+
+export interface SelectProps {
+  value?: string;
+  onValueChange: (value: string) => void;
+  /** Text shown while nothing is chosen. */
+  placeholder?: string;
+  options?: SelectOption[];
+  /** Custom items (<SelectItem>) instead of `options`. */
+  children?: ReactNode;
+  disabled?: boolean;
+  id?: string;
+  name?: string;
+  className?: string;
+  /** An icon shown at the left of the trigger. */
+  icon?: ReactNode;
+  /** Shown inside the trigger instead of the chosen item's text. */
+  valueLabel?: ReactNode;
+  'aria-label'?: string;
+  'aria-invalid'?: boolean;
+  'aria-describedby'?: string;
+}
+
+/** A select built on the Radix primitive, with a placeholder and keyboard support. */
+export function Select({
+  value,
+  onValueChange,
+  placeholder,
+  options,
+  children,
+  disabled,
+  id,
+  name,
+  className,
+  icon,
+  valueLabel,
+  ...aria
+}: SelectProps) {
+  return (
+    <RadixSelect.Root value={value === '' ? undefined : value} onValueChange={onValueChange} disabled={disabled} name={name}>
+      <SelectTrigger id={id} className={className} {...aria}>
+        {icon ? <span className="text-slate-500 [&_svg]:size-4">{icon}</span> : null}
+        <span className="min-w-0 flex-1 truncate text-left">
+          <RadixSelect.Value placeholder={placeholder}>{valueLabel}</RadixSelect.Value>
+        </span>
+      </SelectTrigger>
+      <SelectContent>
+        {options?.map((option) => (
+          <SelectItem key={option.value} value={option.value} disabled={option.disabled}>
+            {option.label}
+          </SelectItem>
+        ))}
+        {children}
+      </SelectContent>
+    </RadixSelect.Root>
+  );
+}
+
+export const SelectTrigger = forwardRef<HTMLButtonElement, ComponentPropsWithoutRef<typeof RadixSelect.Trigger>>(function SelectTrigger(
+  { className, children, ...props },
+  ref,
+) {
+  return (
+    <RadixSelect.Trigger
+      ref={ref}
+      className={cn(
+        'flex h-10 w-full items-center gap-2 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 shadow-xs',
+        'focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/25',
+        'disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 data-[placeholder]:text-slate-400',
+        'aria-[invalid=true]:border-red-500',
+        className,
+      )}
+      {...props}
+    >
+      {children}
+      <RadixSelect.Icon asChild>
+        <ChevronDown className="size-4 shrink-0 text-slate-500" aria-hidden />
+      </RadixSelect.Icon>
+    </RadixSelect.Trigger>
+  );
+});
+
+export function SelectContent({ children, className }: { children: ReactNode; className?: string }) {
+  return (
+    <RadixSelect.Portal>
+      <RadixSelect.Content
+        position="popper"
+        sideOffset={4}
+        className={cn(
+          'z-50 max-h-[min(24rem,var(--radix-select-content-available-height))] min-w-[var(--radix-select-trigger-width)] overflow-hidden',
+          'rounded-md border border-slate-200 bg-white shadow-lg',
+          className,
+        )}
+      >
+        <RadixSelect.Viewport className="p-1">{children}</RadixSelect.Viewport>
+      </RadixSelect.Content>
+    </RadixSelect.Portal>
+  );
+}
+
+export const SelectItem = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<typeof RadixSelect.Item> & { extra?: ReactNode }>(
+  function SelectItem({ className, children, extra, ...props }, ref) {
+    return (
+      <RadixSelect.Item
+        ref={ref}
+        className={cn(
+          'relative flex cursor-default select-none items-center gap-2 rounded-sm py-2 pr-8 pl-2 text-sm text-slate-800 outline-none',
+          'data-[highlighted]:bg-brand-50 data-[highlighted]:text-brand-800 data-[disabled]:pointer-events-none data-[disabled]:opacity-50',
+          className,
+        )}
+        {...props}
+      >
+        <RadixSelect.ItemText>{children}</RadixSelect.ItemText>
+        {extra}
+        <span className="absolute right-2 flex size-4 items-center justify-center">
+          <RadixSelect.ItemIndicator>
+            <Check className="size-4 text-brand-700" aria-hidden />
+          </RadixSelect.ItemIndicator>
+        </span>
+      </RadixSelect.Item>
+    );
+  },
+);

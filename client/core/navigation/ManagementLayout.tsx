@@ -1,0 +1,42 @@
+import { Navigate } from 'react-router';
+import { useRoleCheck, useSession, type AuthUser } from '@/core/session';
+import { AreaShell } from './AreaShell';
+import { AreaSwitchButton } from './AreaSwitchButton';
+import { GuideButton } from './GuideButton';
+import { UserBlock } from './UserBlock';
+import { MANAGEMENT_MENU } from './menus';
+import { areaRedirect } from './redirects';
+import { signOutAndLeave } from './sign-out';
+import { userDisplayName, userInitials } from './user-display';
+
+/** The management area under "/": heads, dean, accountant, secretary, supervisors. */
+export default function ManagementLayout() {
+  const { user, isDualRole } = useSession();
+  const redirect = areaRedirect('management', user ? user.roles : null);
+  if (redirect || !user) return <Navigate to={redirect ?? '/'} replace />;
+  return <ManagementArea user={user} isDualRole={isDualRole} />;
+}
+
+function ManagementArea({ user, isDualRole }: { user: AuthUser; isDualRole: boolean }) {
+  useRoleCheck();
+  return (
+    <AreaShell
+      areaLabel="Espace Responsable"
+      menu={MANAGEMENT_MENU}
+      roles={user.roles}
+      areaBase=""
+      menuFooter={(close) => (
+        <>
+          {isDualRole ? <AreaSwitchButton to="/enseignant/dashboard" label="Passer en mode Enseignant" onNavigate={close} /> : null}
+          <GuideButton />
+          <UserBlock
+            initials={userInitials(user)}
+            name={userDisplayName(user)}
+            detail={user.email}
+            onSignOut={() => void signOutAndLeave()}
+          />
+        </>
+      )}
+    />
+  );
+}

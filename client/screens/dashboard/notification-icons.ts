@@ -1,0 +1,57 @@
+import {
+  Award,
+  BadgeDollarSign,
+  Bell,
+  BookOpen,
+  CalendarPlus,
+  CalendarX,
+  CircleCheck,
+  CirclePlay,
+  CircleX,
+  CreditCard,
+  FileCheck,
+  FileText,
+  GraduationCap,
+  KeyRound,
+  Shield,
+  ShieldCheck,
+  TriangleAlert,
+  UserPlus,
+  UserX,
+  Users,
+  Wallet,
+  type LucideIcon,
+} from 'lucide-react';
+
+const ICONS: Readonly<Record<string, LucideIcon>> = {
+  child_assigned: GraduationCap,
+  child_exercise: BookOpen,
+  child_punishment: TriangleAlert,
+  child_absent: UserX,
+  child_grade: Award,
+  payment_due_reminder: Wallet,
+  pre_registration_approved: CircleCheck,
+  registration_confirmed: CircleCheck,
+  contract_processed: FileCheck,
+  teacher_assigned: Users,
+  extra_session_requested: CalendarPlus,
+  extra_session_approved: ShieldCheck,
+  extra_session_rejected: CalendarX,
+  application_rejected: CircleX,
+  payroll_ready: BadgeDollarSign,
+  salary_paid: BadgeDollarSign,
+  account_credentials: KeyRound,
+  role_assigned: Shield,
+  teacher_registered: UserPlus,
+  student_registered: UserPlus,
+  student_payment: CreditCard,
+  course_started: CirclePlay,
+  course_finished: CircleCheck,
+  grades_confirmed: Award,
+  teacher_invoice: FileText,
+};
+
+/** The icon of a notification type; a bell for any type not listed. */
+export function notificationIcon(type: string): LucideIcon {
+  return Object.prototype.hasOwnProperty.call(ICONS, type) ? ICONS[type] : Bell;
+}

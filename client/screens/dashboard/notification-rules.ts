@@ -1,0 +1,25 @@
+// Pure rules of the notifications screen.
+
+/**
+ * The address to load when a notification is opened, or null. Only a relative path of this
+ * origin is followed: it must start with one "/" (not "//", nor "/\" that browsers read as
+ * "//"), and must still point at this origin once resolved, so that a notification cannot send
+ * the user to another site or run a script.
+ */
+export function followableLink(link: unknown, origin: string = window.location.origin): string | null {
+  if (typeof link !== 'string' || !link.startsWith('/')) return null;
+  if (link.startsWith('//') || link.startsWith('/\\')) return null;
+  try {
+    const resolved = new URL(link, origin);
+    if (resolved.origin !== origin) return null;
+    return resolved.pathname + resolved.search + resolved.hash;
+  } catch {
+    return null;
+  }
+}
+
+/** "1 non lue", "3 non lues"; null when nothing is unread (no badge). */
+export function unreadBadgeText(unreadCount: number | undefined): string | null {
+  if (!unreadCount || unreadCount <= 0) return null;
+  return `${unreadCount} non lue${unreadCount > 1 ? 's' : ''}`;
+}
