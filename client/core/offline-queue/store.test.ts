@@ -1,9 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { set } from 'idb-keyval';
+import * as idb from 'idb-keyval';
 import { FAKE_TIMERS, closeAllChannels, freshStorage, removeAllListeners, settle } from '@/test/fakes';
 
 type Store = typeof import('./store');
 let s: Store;
+let kv: typeof import('./kv-store');
+const get = (key: string) => idb.get(key, kv.kvStore());
+const set = (key: string, value: unknown) => idb.set(key, value, kv.kvStore());
 
 async function loadStore(): Promise<Store> {
   vi.resetModules();
@@ -15,6 +18,7 @@ beforeEach(async () => {
   vi.setSystemTime(new Date('2025-03-01T08:00:00Z'));
   freshStorage();
   s = await loadStore();
+  kv = await import('./kv-store');
 });
 
 afterEach(() => {
@@ -93,7 +97,6 @@ describe('queue store', () => {
     await set('norvane-mutation-queue-owner', 'awa@demo.test');
     expect(await s.queueStore.getCount()).toBe(0); // the former key is not an entry
     expect(await s.queueStore.getOwner()).toBe('awa@demo.test');
-    const { get } = await import('idb-keyval');
     expect(await get('norvane-mutation-queue-owner')).toBeUndefined();
     expect(await get('norvane-queue-owner')).toBe('awa@demo.test');
     await s.queueStore.setOwner('ali@demo.test');
@@ -105,7 +108,6 @@ describe('queue store', () => {
     await s.queueStore.enqueue(change('/api/a'));
     expect(await s.queueStore.getCount()).toBe(1);
     await s.queueStore.clear();
-    const { get } = await import('idb-keyval');
     expect(await get('norvane-query-cache')).toEqual({ buster: 'x' });
   });
 
