@@ -82,6 +82,8 @@ export function installFetch(routes: Record<string, Handler> = {}) {
     const method = (init.method ?? 'GET').toUpperCase();
     const req: FakeRequest = { url, path: parsed.pathname, method, headers, body, rawBody: init.body, signal: init.signal };
     calls.push(req);
+    // Like the browser: with the network down, fetch fails before any answer.
+    if (!networkUp) throw new TypeError('Failed to fetch');
     const handler = table[`${method} ${parsed.pathname}`] ?? table[parsed.pathname];
     if (!handler) return json(404, { message: 'Introuvable' });
     return handler(req);
