@@ -1,4 +1,5 @@
 import { logout } from '@/core/session';
+import { pageLoad } from './page-load';
 
 /** The side menus sign out at once, then load the log-in screen afresh. */
 export async function signOutAndLeave(): Promise<void> {
@@ -7,5 +8,5 @@ export async function signOutAndLeave(): Promise<void> {
   } catch (error) {
     console.error('Erreur de déconnexion :', error);
   }
-  window.location.assign('/');
+  pageLoad.assign('/');
 }

@@ -3,6 +3,7 @@
 import { toast } from 'sonner';
 import { api } from '@/core/api';
 import { serviceBaseUrl } from '@/core/config';
+import { pageLoad } from './page-load';
 
 export const GUIDE_TICKET_PATH = '/api/docs/ticket';
 
@@ -45,7 +46,7 @@ export async function openUserGuide(): Promise<void> {
     const address = guideAddress(answer?.url);
     if (!address) throw new Error('Adresse du guide absente');
     if (guideWindow) guideWindow.location.href = address;
-    else window.location.assign(address);
+    else pageLoad.assign(address);
   } catch (error) {
     guideWindow?.close();
     console.error("Erreur d'ouverture du guide :", error);

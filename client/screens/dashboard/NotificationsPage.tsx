@@ -11,6 +11,7 @@ import { Skeleton } from '@/components/Skeleton';
 import { cn } from '@/components/cn';
 import { isApiError } from '@/core/api';
 import { timeAgo } from '@/core/dates';
+import { pageLoad } from '@/core/navigation/page-load';
 import { usePageTitle } from '@/core/navigation/page-title.store';
 import { useDocumentTitle } from '@/core/navigation/useDocumentTitle';
 import { isQueuedOffline } from '@/core/query-cache';
@@ -59,7 +60,7 @@ export default function NotificationsPage() {
       }
     }
     const target = followableLink(notification.link);
-    if (target) window.location.assign(target);
+    if (target) pageLoad.assign(target);
   };
 
   if (list.isPending) return <NotificationsSkeleton />;
