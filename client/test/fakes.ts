@@ -24,7 +24,9 @@ export function freshStorage(): void {
 
 /** Lets IndexedDB (which runs on macrotasks) and promise chains settle. */
 export async function settle(rounds = 20): Promise<void> {
-  for (let i = 0; i < rounds; i++) await new Promise<void>((resolve) => setImmediate(resolve));
+  // Node's setImmediate, which the tests never fake (no Node typings here).
+  const immediate = (globalThis as unknown as { setImmediate: (fn: () => void) => void }).setImmediate;
+  for (let i = 0; i < rounds; i++) await new Promise<void>((resolve) => immediate(resolve));
 }
 
 // ---- fetch -----------------------------------------------------------------
@@ -98,8 +100,12 @@ export function installFetch(routes: Record<string, Handler> = {}) {
 
 // ---- tokens ------------------------------------------------------------------
 
-const base64Url = (text: string) =>
-  Buffer.from(text, 'utf8').toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+function base64Url(text: string): string {
+  const bytes = new TextEncoder().encode(text);
+  let binary = '';
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
 
 /** An unsigned JWT carrying the given claims (the client never checks signatures). */
 export function makeJwt(claims: Record<string, unknown>): string {
@@ -114,7 +120,10 @@ export function signIn(token = 'access-1', refresh = 'refresh-1', roles: string[
   localStorage.setItem('auth_storage', 'local');
 }
 
-export const FAKE_TIMERS = { toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] } as const;
+/** Timers faked by the tests; IndexedDB keeps its real setImmediate. */
+export const FAKE_TIMERS: { toFake: ('setTimeout' | 'clearTimeout' | 'setInterval' | 'clearInterval' | 'Date')[] } = {
+  toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'],
+};
 
 // ---- listeners -----------------------------------------------------------
 

@@ -31,6 +31,8 @@ function invalidateIndex(): void {
 
 function loadIndex(): Promise<Map<string, number>> {
   if (index) return Promise.resolve(index);
+  // A window that keeps an index must hear when other windows change the store.
+  getChannel();
   if (!building) {
     const startedAt = generation;
     building = entries<IDBValidKey, QueueEntry>(kvStore()).then((all) => {

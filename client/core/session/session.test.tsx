@@ -43,7 +43,7 @@ describe('token claims', () => {
       claims: { roles: ['ROLE_TEACHER'], firstname: 'Adélaïde', lastname: 'Hounkpè', email: 'a@demo.test' },
     },
     { name: 'no roles claim', token: makeJwt({ email: 'x@y.z' }), claims: { roles: [], email: 'x@y.z' } },
-    // "?>" encodes to "Pz4", "~~~" to "fn5-": both hit the URL-safe alphabet.
+    // This payload needs "-" in URL-safe base64 ("+" in the standard form) and has its padding cut.
     { name: 'URL-safe characters', token: makeJwt({ roles: [], lastname: '?>~~~' }), claims: { roles: [], lastname: '?>~~~' } },
     { name: 'a payload that is not JSON', token: 'a.bm90IGpzb24.c', claims: { roles: [] } },
     { name: 'no payload part', token: 'abc', claims: { roles: [] } },
