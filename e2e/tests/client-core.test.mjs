@@ -100,8 +100,13 @@ for (const how of ['service stopped', 'browser offline']) {
     await openNotifications(page, local);
     const before = stack.service.requestsTo('POST', '/api/notifications/read-all').length;
 
-    if (how === 'service stopped') await stack.service.stop();
-    else await context.setOffline(true);
+    if (how === 'service stopped') {
+      await stack.service.stop();
+    } else {
+      // The page can only be reloaded offline from the installed service worker.
+      await page.waitForFunction(() => navigator.serviceWorker?.controller != null, null, { timeout: 20000 });
+      await context.setOffline(true);
+    }
 
     await page.getByRole('button', { name: 'Tout marquer comme lu' }).click();
     await page.getByText(/Modification enregistrée hors-ligne/).first().waitFor();
