@@ -52,7 +52,7 @@ export function ConfirmDialog({
       title={title}
       description={description}
       busy={busy}
-      size="sm"
+      size="md"
       footer={
         <DialogFooter>
           <Button variant={destructive ? 'destructive' : 'primary'} loading={busy} loadingText={busyLabel} onClick={confirm}>

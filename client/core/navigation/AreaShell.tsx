@@ -5,6 +5,7 @@ import { cn } from '@/components/cn';
 import { SideMenu } from './SideMenu';
 import { TopBar } from './TopBar';
 import type { AreaMenu } from './menus';
+import { warmUpAreaScreens } from './screen-modules';
 
 export interface AreaShellProps {
   /** "Espace Responsable", "Espace Caissier", "Espace Enseignant". */
@@ -26,6 +27,8 @@ export interface AreaShellProps {
 export function AreaShell({ areaLabel, menu, roles, areaBase, menuTop, menuFooter }: AreaShellProps) {
   const [drawerOpen, setDrawerOpen] = useState(false);
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
+
+  useEffect(() => warmUpAreaScreens(), []);
 
   useEffect(() => {
     if (!drawerOpen) return;

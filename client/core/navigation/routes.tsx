@@ -5,6 +5,7 @@ import type { ComponentType } from 'react';
 import type { RouteObject } from 'react-router';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import type { Roles } from './roles';
+import { loadNotificationsPage, loadOfflineQueuePage } from './screen-modules';
 
 type ScreenModule = { default: ComponentType };
 
@@ -26,8 +27,8 @@ function screen(load: () => Promise<ScreenModule>, allow?: (roles: Roles) => boo
   };
 }
 
-const notifications = screen(() => import('@/screens/dashboard/NotificationsPage'));
-const offlineQueue = screen(() => import('@/core/offline-queue/OfflineQueuePage'));
+const notifications = screen(loadNotificationsPage);
+const offlineQueue = screen(loadOfflineQueuePage);
 
 export const routes: RouteObject[] = [
   {

@@ -171,9 +171,9 @@ function NotificationCard({
             ) : null}
             {unread ? (
               <Button
-                variant="ghost"
+                variant="link"
                 size="sm"
-                className="-my-1 text-brand-700"
+                className="h-auto px-0 font-medium text-brand-700"
                 onClick={(event) => {
                   event.stopPropagation();
                   onMarkRead();
