@@ -18,6 +18,9 @@ export const webAppManifest = {
   ],
 } satisfies VitePWAOptions['manifest'];
 
+/** Paths whose navigations belong to the service, not to the single-page application. */
+export const SERVICE_PAGES = [/^\/api(\/|$)/, /^\/uploads\//, /^\/guide(\/|$)/, /^\/releases\//, /^\/telechargements(\/|$)/];
+
 /** Cache name and limits of the web-font style sheets. */
 export const FONT_CACHE = { name: 'google-fonts-cache', maxEntries: 10, maxAgeSeconds: 31536000 } as const;
 
@@ -42,9 +45,11 @@ export const webAppOptions: Partial<VitePWAOptions> = {
     skipWaiting: true,
     clientsClaim: true,
     cleanupOutdatedCaches: true,
-    // Any route of the application opens from the stored entry document; never the API.
+    // Any route of the application opens from the stored entry document. Addresses the
+    // service itself answers with pages or files (API, uploaded files opened in a new
+    // window, user guide, release files and download page) always go to the network.
     navigateFallback: 'index.html',
-    navigateFallbackDenylist: [/^\/api(\/|$)/],
+    navigateFallbackDenylist: SERVICE_PAGES,
     runtimeCaching: [
       {
         urlPattern: /^https:\/\/fonts\.googleapis\.com\/.*/i,
