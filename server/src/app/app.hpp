@@ -1,0 +1,38 @@
+#pragma once
+// The service's shared state, handed to every handler: settings (with the data
+// directory), the database, the token codec, the mailer, the route table.
+#include <memory>
+#include <string>
+
+#include "app/settings.hpp"
+#include "auth/jwt.hpp"
+#include "auth/throttle.hpp"
+#include "http/router.hpp"
+#include "mail/mailer.hpp"
+#include "store/database.hpp"
+
+namespace norvane {
+
+struct App {
+  // Creates the data directory, opens the database and applies pending migrations,
+  // loads (or creates once) the signing secret, and registers every route.
+  explicit App(Settings settings);
+  ~App();
+
+  Settings settings;
+  std::unique_ptr<store::Database> db;
+  std::unique_ptr<auth::JwtCodec> jwt;
+  auth::LoginThrottle throttle;
+  std::unique_ptr<mail::Mailer> mailer;
+  std::string ticket_key;  // signs user-guide tickets
+  http::Router router;
+};
+
+// Every resource family's routes (modules.cpp).
+void register_all_routes(http::Router& router, App& app);
+
+// The signing secret: the setting when given, else DATA/secrets/jwt.key, created once
+// with mode 0600.
+std::string load_or_create_secret(const Settings& settings);
+
+}  // namespace norvane

@@ -1,0 +1,72 @@
+#include "app/settings.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "util/text.hpp"
+
+namespace norvane {
+
+namespace {
+const char* env(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> parse_origin_list(const std::string& list) {
+  std::vector<std::string> out;
+  for (auto& part : text::split(list, ',')) {
+    std::string origin = text::trim(part);
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    if (!origin.empty()) out.push_back(origin);
+  }
+  return out;
+}
+
+void Settings::load_environment() {
+  if (auto v = env("NORVANE_JWT_SECRET")) jwt_secret = v;
+  if (auto v = env("NORVANE_CORS_ORIGINS")) cors_origins = parse_origin_list(v);
+  if (auto v = env("NORVANE_PUBLIC_URL")) public_url = v;
+  if (auto v = env("NORVANE_SMTP_URL")) smtp.url = v;
+  if (auto v = env("NORVANE_SMTP_USER")) smtp.user = v;
+  if (auto v = env("NORVANE_SMTP_PASSWORD")) smtp.password = v;
+  if (auto v = env("NORVANE_SMTP_FROM")) smtp.from = v;
+  if (auto v = env("NORVANE_WORKERS")) workers = std::max(8, std::atoi(v));
+  if (auto v = env("NORVANE_MAX_BODY_BYTES")) max_body_bytes = std::max<long long>(1024, std::atoll(v));
+  if (auto v = env("NORVANE_ACCESS_LOG")) access_log = std::string(v) != "0" && std::string(v) != "off";
+}
+
+std::string Settings::effective_public_url() const {
+  std::string url = public_url.empty() ? "http://" + host + ":" + std::to_string(port) : public_url;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+std::filesystem::path Settings::database_path() const {
+  if (db_url.empty()) return data_dir / "norvane.db";
+  if (db_url.rfind("sqlite:", 0) == 0) {
+    std::string path = db_url.substr(7);
+    if (path.rfind("//", 0) == 0) path = path.substr(2);
+    if (path.empty()) throw std::invalid_argument("--db sqlite:PATH needs a path");
+    return path;
+  }
+  if (db_url.rfind("postgres:", 0) == 0 || db_url.rfind("postgresql:", 0) == 0)
+    throw std::invalid_argument(
+        "PostgreSQL is not supported by this version yet; use sqlite:PATH (or leave --db out)");
+  throw std::invalid_argument("unknown database URL (expected sqlite:PATH): " + db_url);
+}
+
+std::filesystem::path default_client_dir() {
+  if (auto v = env("NORVANE_CLIENT_DIR")) return v;
+  std::error_code ec;
+  auto local = std::filesystem::current_path(ec) / "client" / "dist";
+  if (!ec && std::filesystem::is_directory(local, ec)) return local;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path() / ".." / ".." / "client" / "dist";
+  return local;
+}
+
+}  // namespace norvane

@@ -1,0 +1,51 @@
+#pragma once
+// The service's settings: command-line flags and NORVANE_* environment variables.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "auth/throttle.hpp"
+
+namespace norvane {
+
+struct SmtpSettings {
+  std::string url;  // smtp://host:587 or smtps://host:465
+  std::string user;
+  std::string password;  // never logged
+  std::string from = "Norvane <no-reply@norvane.local>";
+  bool configured() const { return !url.empty(); }
+};
+
+struct Settings {
+  std::filesystem::path data_dir;
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string db_url;  // "sqlite:PATH"; empty = sqlite:DATA/norvane.db
+  std::string jwt_secret;
+  std::vector<std::string> cors_origins = {"norvane://app", "http://localhost:5173", "http://127.0.0.1:5173"};
+  std::string public_url;  // empty = http://HOST:PORT
+  SmtpSettings smtp;
+  std::filesystem::path client_dir;  // the built web client; empty = none
+  int workers = 128;                 // one per keep-alive connection
+  std::size_t max_body_bytes = 16 * 1024 * 1024;
+  bool access_log = true;
+  auth::ThrottleLimits throttle;
+
+  // Reads NORVANE_JWT_SECRET, NORVANE_CORS_ORIGINS, NORVANE_PUBLIC_URL, NORVANE_SMTP_*,
+  // NORVANE_CLIENT_DIR, NORVANE_WORKERS, NORVANE_MAX_BODY_BYTES, NORVANE_ACCESS_LOG.
+  void load_environment();
+  // The address links in mails and tickets start with (no trailing slash).
+  std::string effective_public_url() const;
+  // The SQLite file named by db_url; throws std::invalid_argument for other backends.
+  std::filesystem::path database_path() const;
+};
+
+// The web client directory when none is given: NORVANE_CLIENT_DIR, else client/dist
+// under the current directory when present, else <exe dir>/../../client/dist.
+std::filesystem::path default_client_dir();
+
+// Parses "a, b,c" into {"a","b","c"}.
+std::vector<std::string> parse_origin_list(const std::string& text);
+
+}  // namespace norvane

@@ -1,0 +1,53 @@
+#include "auth/access.hpp"
+
+#include <map>
+
+#include "auth/roles.hpp"
+
+namespace norvane::auth {
+
+std::optional<SchoolAccess> membership_in_school(store::Database& db, const std::string& user_id,
+                                                 const std::string& school_id) {
+  auto rows = db.query(
+      "SELECT m.id AS membership_id, s.id AS school_id, s.name AS school_name, r.role AS role "
+      "FROM memberships m JOIN schools s ON s.id = m.school_id "
+      "LEFT JOIN membership_roles r ON r.membership_id = m.id "
+      "WHERE m.user_id = ? AND m.school_id = ?",
+      {user_id, school_id});
+  if (rows.empty()) return std::nullopt;
+  SchoolAccess out{rows[0].text("school_id"), rows[0].text("school_name"), rows[0].text("membership_id"), {}};
+  for (const auto& row : rows)
+    if (auto role = row.optional_text("role")) out.roles.push_back(*role);
+  out.roles = normalize_roles(std::move(out.roles));
+  return out;
+}
+
+std::vector<SchoolAccess> memberships_of_user(store::Database& db, const std::string& user_id) {
+  auto rows = db.query(
+      "SELECT m.id AS membership_id, s.id AS school_id, s.name AS school_name, r.role AS role "
+      "FROM memberships m JOIN schools s ON s.id = m.school_id "
+      "LEFT JOIN membership_roles r ON r.membership_id = m.id "
+      "WHERE m.user_id = ? ORDER BY m.created_at, s.name, s.id, r.role",
+      {user_id});
+  std::vector<SchoolAccess> out;
+  for (const auto& row : rows) {
+    if (out.empty() || out.back().membership_id != row.text("membership_id"))
+      out.push_back({row.text("school_id"), row.text("school_name"), row.text("membership_id"), {}});
+    if (auto role = row.optional_text("role")) out.back().roles.push_back(*role);
+  }
+  for (auto& m : out) m.roles = normalize_roles(std::move(m.roles));
+  return out;
+}
+
+std::vector<std::string> roles_of_user(store::Database& db, const std::string& user_id) {
+  auto rows = db.query(
+      "SELECT DISTINCT r.role AS role FROM memberships m "
+      "JOIN membership_roles r ON r.membership_id = m.id WHERE m.user_id = ? ORDER BY r.role",
+      {user_id});
+  std::vector<std::string> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(row.text("role"));
+  return out;
+}
+
+}  // namespace norvane::auth

@@ -1,0 +1,129 @@
+// The management context (director dashboard) and the teacher context.
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "auth/access.hpp"
+#include "auth/roles.hpp"
+#include "auth/sessions.hpp"
+#include "dashboard/teacher_statistics.hpp"
+#include "http/context.hpp"
+#include "http/errors.hpp"
+#include "setup/academic_years.hpp"
+
+namespace norvane::dashboard {
+
+namespace {
+
+using auth::SchoolAccess;
+using http::Reply;
+using http::RequestContext;
+
+nlohmann::json school_choices(const std::vector<SchoolAccess>& memberships) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& m : memberships)
+    out.push_back({{"id", m.school_id}, {"name", m.school_name}, {"roleLabels", auth::role_labels(m.roles)}});
+  return out;
+}
+
+std::vector<SchoolAccess> memberships_passing(store::Database& db, const std::string& user_id,
+                                              const auth::RoleTest& test) {
+  auto all = auth::memberships_of_user(db, user_id);
+  std::vector<SchoolAccess> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out), [&](const auto& m) { return test.passes(m.roles); });
+  return out;
+}
+
+nlohmann::json school_json(store::Database& db, const std::string& school_id) {
+  auto row = db.query_one("SELECT id, name, city, time_zone FROM schools WHERE id = ?", {school_id});
+  if (!row) return nullptr;
+  return {{"id", row->text("id")},
+          {"name", row->text("name")},
+          {"city", row->optional_text("city") ? nlohmann::json(*row->optional_text("city")) : nlohmann::json()},
+          {"timeZone", row->text("time_zone")}};
+}
+
+// Management context: the requested school when the caller manages it; a school that
+// is not (or no longer) the caller's falls back to the caller's first one, so that a
+// stale selection on the client recovers. No school at all: no access.
+Reply director_dashboard(RequestContext& ctx) {
+  auto& db = *ctx.app.db;
+  return db.read([&] {
+    auto schools = memberships_passing(db, ctx.user_id(), auth::role_tests::management);
+    nlohmann::json out = {{"availableSchools", school_choices(schools)}};
+    if (schools.empty()) {
+      out["hasAccess"] = false;
+      out["message"] = "Vous n'êtes rattaché à aucun établissement pour l'espace de gestion.";
+      out["school"] = nullptr;
+      return Reply(out);
+    }
+    const SchoolAccess* chosen = &schools.front();
+    if (auto wanted = ctx.query("schoolId"))
+      for (const auto& m : schools)
+        if (m.school_id == *wanted) chosen = &m;
+    out["hasAccess"] = true;
+    out["message"] = nullptr;
+    out["school"] = school_json(db, chosen->school_id);
+    out["roles"] = chosen->roles;
+    out["roleLabels"] = auth::role_labels(chosen->roles);
+    return Reply(out);
+  });
+}
+
+Reply teacher_dashboard(RequestContext& ctx) {
+  auto& db = *ctx.app.db;
+  return db.read([&] {
+    auto user = auth::find_user_by_id(db, ctx.user_id());
+    if (!user) http::unauthorized();
+    auto schools = memberships_passing(db, ctx.user_id(), auth::role_tests::teacher);
+    nlohmann::json out = {
+        {"user", {{"id", user->id}, {"firstname", user->firstname}, {"lastname", user->lastname}}},
+        {"availableSchools", school_choices(schools)},
+        {"membership", nullptr},
+        {"school", nullptr},
+        {"academicYear", nullptr},
+        {"statistics", to_json(TeacherStatistics{})},
+        {"timetable", nlohmann::json::array()},
+        {"extraSessions", nlohmann::json::array()},
+    };
+    const SchoolAccess* chosen = nullptr;
+    auto membership_id = ctx.query("membershipId");
+    auto school_id = ctx.query("schoolId");
+    for (const auto& m : schools) {
+      if (membership_id && !membership_id->empty()) {
+        if (m.membership_id == *membership_id) chosen = &m;
+      } else if (school_id && !school_id->empty()) {
+        if (m.school_id == *school_id) chosen = &m;
+      }
+    }
+    bool asked = (membership_id && !membership_id->empty()) || (school_id && !school_id->empty());
+    if (!asked && !schools.empty()) chosen = &schools.front();
+    if (!chosen) {
+      out["hasAccess"] = false;
+      out["message"] = schools.empty() ? "Vous n'êtes enseignant dans aucun établissement."
+                                       : "Vous n'avez pas accès à ce tableau de bord.";
+      return Reply(out);
+    }
+    out["hasAccess"] = true;
+    out["message"] = nullptr;
+    out["membership"] = {{"id", chosen->membership_id}, {"roleLabels", auth::role_labels(chosen->roles)}};
+    out["school"] = school_json(db, chosen->school_id);
+    if (auto year = setup::current_academic_year(db))
+      out["academicYear"] = {{"id", year->id}, {"label", year->label()}, {"startYear", year->start_year},
+                             {"endYear", year->end_year}};
+    // Timetables are not stored yet: the teacher's week is truly empty until they are,
+    // and the figures are computed from it.
+    std::vector<TimetableSlot> week;
+    out["statistics"] = to_json(compute_teacher_statistics(week));
+    return Reply(out);
+  });
+}
+
+}  // namespace
+
+void register_routes(http::Router& r, App&) {
+  // Both answer from the caller's own memberships only.
+  r.get("/api/dashboard/director", http::Access::signed_in(), director_dashboard);
+  r.get("/api/dashboard/teacher", http::Access::signed_in(), teacher_dashboard);
+}
+
+}  // namespace norvane::dashboard

@@ -1,0 +1,67 @@
+#pragma once
+// Everything a handler sees of one request: path parameters, query, the parsed body,
+// the caller, and the access helper.
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "auth/access.hpp"
+#include "auth/jwt.hpp"
+#include "http/router.hpp"
+
+namespace norvane::http {
+
+struct Caller {
+  std::string user_id;
+  auth::AccessClaims claims;
+};
+
+class RequestContext {
+ public:
+  RequestContext(App& app, const httplib::Request& request, const Route& route,
+                 std::unordered_map<std::string, std::string> params);
+
+  App& app;
+  const httplib::Request& request;
+  const Route& route;
+
+  // A path parameter of the route pattern.
+  const std::string& param(const std::string& name) const;
+  // A query parameter; nullopt when absent.
+  std::optional<std::string> query(const std::string& name) const;
+  std::string header(const std::string& name) const;
+  std::string client_address() const { return request.remote_addr; }
+
+  // The JSON body; an empty body reads as {}. Malformed JSON is refused with 400.
+  const nlohmann::json& body();
+  // The body, which must be a JSON object (400 otherwise).
+  const nlohmann::json& body_object();
+
+  bool signed_in() const { return caller_.has_value(); }
+  const Caller& caller() const;  // 401 when nobody is signed in
+  const std::string& user_id() const { return caller().user_id; }
+  void set_caller(Caller caller) { caller_ = std::move(caller); }
+
+  // The access helper: the caller must be a member of `school_id` (404 with
+  // `not_found_message` otherwise, so that other schools' data stays invisible) and
+  // pass the route's role test there (403 otherwise).
+  auth::SchoolAccess require_school(const std::string& school_id,
+                                    const std::string& not_found_message = "Ressource introuvable.");
+  // For handlers whose data is the caller's own (no school to resolve).
+  void mark_access_checked() { access_checked_ = true; }
+  bool access_checked() const { return access_checked_; }
+
+ private:
+  std::unordered_map<std::string, std::string> params_;
+  std::optional<Caller> caller_;
+  std::optional<nlohmann::json> body_;
+  bool access_checked_ = false;
+};
+
+// Parses a request body as JSON: nullopt-free, throws ApiError 400 with a French message.
+nlohmann::json parse_json_body(const std::string& body);
+
+}  // namespace norvane::http
