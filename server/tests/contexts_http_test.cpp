@@ -1,0 +1,221 @@
+// Management and teacher contexts, academic years, notifications, and the access helper.
+#include <gtest/gtest.h>
+
+#include "auth/roles.hpp"
+#include "http/context.hpp"
+#include "http/errors.hpp"
+#include "test_service.hpp"
+#include "util/crypto.hpp"
+
+using namespace norvane;
+using namespace norvane::testing;
+using nlohmann::json;
+
+namespace {
+const std::string kLaureats = "Complexe Scolaire Les Lauréats";
+const std::string kSaintMichel = "Collège Saint-Michel";
+}  // namespace
+
+TEST(DirectorDashboard, AnswersTheRequestedSchoolOfAManager) {
+  TestService s;
+  std::string token = s.token_for("directeur@demo.norvane.test");
+  auto first = s.get("/api/dashboard/director", token);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.body["hasAccess"], true);
+  EXPECT_EQ(first.body["school"]["name"], kLaureats);  // the first school when none is asked
+  EXPECT_EQ(first.body["school"]["city"], "Cotonou");
+  ASSERT_EQ(first.body["availableSchools"].size(), 2u);
+  EXPECT_EQ(first.body["availableSchools"][0],
+            (json{{"id", s.school_id(kLaureats)}, {"name", kLaureats}, {"roleLabels", {"Directeur"}}}));
+
+  auto second = s.get("/api/dashboard/director?schoolId=" + s.school_id(kSaintMichel), token);
+  EXPECT_EQ(second.body["hasAccess"], true);
+  EXPECT_EQ(second.body["school"]["id"], s.school_id(kSaintMichel));
+}
+
+TEST(DirectorDashboard, ASchoolThatIsNotTheCallersFallsBackToTheCallersOwn) {
+  TestService s;
+  std::string token = s.token_for("censeur@demo.norvane.test");
+  for (std::string requested : {s.school_id(kSaintMichel), std::string("unknown"), crypto::uuid_v4()}) {
+    auto a = s.get("/api/dashboard/director?schoolId=" + requested, token);
+    EXPECT_EQ(a.body["hasAccess"], true);
+    EXPECT_EQ(a.body["school"]["id"], s.school_id(kLaureats));
+    EXPECT_EQ(a.body["availableSchools"].size(), 1u);
+    EXPECT_EQ(a.body["availableSchools"][0]["roleLabels"], json::array({"Censeur"}));
+    EXPECT_EQ(a.raw.find(kSaintMichel), std::string::npos);  // nothing of the other school
+  }
+}
+
+TEST(DirectorDashboard, ATeacherOnlyHasNoManagementAccess) {
+  TestService s;
+  auto a = s.get("/api/dashboard/director?schoolId=" + s.school_id(kLaureats),
+                 s.token_for("enseignant@demo.norvane.test"));
+  ASSERT_EQ(a.status, 200);
+  EXPECT_EQ(a.body["hasAccess"], false);
+  EXPECT_FALSE(a.body["message"].get<std::string>().empty());
+  EXPECT_TRUE(a.body["school"].is_null());
+  EXPECT_EQ(a.body["availableSchools"], json::array());
+  EXPECT_EQ(s.get("/api/dashboard/director").status, 401);
+}
+
+TEST(DirectorDashboard, RoleLabelsOfADualRole) {
+  TestService s;
+  auto a = s.get("/api/dashboard/director", s.token_for("prof-directeur@demo.norvane.test"));
+  EXPECT_EQ(a.body["availableSchools"][0]["roleLabels"], json::array({"Directeur", "Enseignant"}));
+}
+
+TEST(TeacherDashboard, DescribesTheTeachersMembership) {
+  TestService s;
+  auto a = s.get("/api/dashboard/teacher", s.token_for("enseignant@demo.norvane.test"));
+  ASSERT_EQ(a.status, 200);
+  EXPECT_EQ(a.body["hasAccess"], true);
+  EXPECT_TRUE(a.body["message"].is_null());
+  EXPECT_EQ(a.body["user"]["firstname"], "Hervé");
+  EXPECT_EQ(a.body["user"]["lastname"], "Kpadonou");
+  EXPECT_EQ(a.body["school"]["name"], kLaureats);
+  EXPECT_EQ(a.body["academicYear"]["label"], "2026-2027");
+  EXPECT_EQ(a.body["membership"]["roleLabels"], json::array({"Enseignant"}));
+  auto membership = s.app().db->query_one("SELECT id FROM memberships WHERE user_id = ?",
+                                          {s.user_id("enseignant@demo.norvane.test")});
+  EXPECT_EQ(a.body["membership"]["id"], membership->text("id"));
+  EXPECT_EQ(a.body["statistics"], (json{{"classroomCount", 0}, {"courseCount", 0}, {"totalWeeklyHours", 0}}));
+  EXPECT_EQ(a.body["timetable"], json::array());
+  EXPECT_EQ(a.body["extraSessions"], json::array());
+
+  // The membership id selects the same context.
+  auto by_membership = s.get("/api/dashboard/teacher?membershipId=" + membership->text("id"),
+                             s.token_for("enseignant@demo.norvane.test"));
+  EXPECT_EQ(by_membership.body["hasAccess"], true);
+}
+
+TEST(TeacherDashboard, RefusesSchoolsAndMembershipsThatAreNotTheTeachers) {
+  TestService s;
+  std::string teacher = s.token_for("enseignant@demo.norvane.test");
+  auto director_membership = s.app().db->query_one("SELECT id FROM memberships WHERE user_id = ?",
+                                                   {s.user_id("prof-directeur@demo.norvane.test")});
+  for (std::string query : {"schoolId=" + s.school_id(kSaintMichel), "membershipId=" + director_membership->text("id")}) {
+    auto a = s.get("/api/dashboard/teacher?" + query, teacher);
+    EXPECT_EQ(a.body["hasAccess"], false) << query;
+    EXPECT_TRUE(a.body["school"].is_null());
+    EXPECT_TRUE(a.body["membership"].is_null());
+    EXPECT_EQ(a.body["availableSchools"].size(), 1u);  // to switch to the teacher's own school
+  }
+  auto director = s.get("/api/dashboard/teacher", s.token_for("directeur@demo.norvane.test"));
+  EXPECT_EQ(director.body["hasAccess"], false);
+  EXPECT_EQ(director.body["message"], "Vous n'êtes enseignant dans aucun établissement.");
+  EXPECT_EQ(s.get("/api/dashboard/teacher", s.token_for("prof-directeur@demo.norvane.test")).body["hasAccess"], true);
+}
+
+TEST(AcademicYears, ListsTheYearsWithTheOneInProgress) {
+  TestService s;
+  auto a = s.get("/api/academic-years", s.token_for("caissier@demo.norvane.test"));
+  ASSERT_EQ(a.status, 200);
+  ASSERT_EQ(a.body["items"].size(), 2u);
+  const auto& current = a.body["items"][0];
+  EXPECT_EQ(current["label"], "2026-2027");
+  EXPECT_EQ(current["startYear"], 2026);
+  EXPECT_EQ(current["endYear"], 2027);
+  EXPECT_EQ(current["inProgress"], true);
+  EXPECT_EQ(current["startDate"], "2026-09-14");
+  EXPECT_EQ(a.body["items"][1]["label"], "2025-2026");
+  EXPECT_EQ(a.body["items"][1]["inProgress"], false);
+  EXPECT_TRUE(crypto::is_uuid(current["id"].get<std::string>()));
+  EXPECT_EQ(s.get("/api/academic-years").status, 401);
+}
+
+TEST(Notifications, ListsTheCallersOwnNewestFirst) {
+  TestService s;
+  std::string token = s.token_for("directeur@demo.norvane.test");
+  auto a = s.get("/api/notifications?limit=100&offset=0", token);
+  ASSERT_EQ(a.status, 200);
+  const auto& items = a.body["items"];
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(a.body["unreadCount"], 3);
+  for (std::size_t i = 1; i < items.size(); ++i)
+    EXPECT_GE(items[i - 1]["createdAt"].get<std::string>(), items[i]["createdAt"].get<std::string>());
+  std::set<std::string> types;
+  for (const auto& n : items) {
+    types.insert(n["type"].get<std::string>());
+    for (auto field : {"id", "type", "title", "message", "link", "read", "createdAt"}) EXPECT_TRUE(n.contains(field));
+    if (!n["link"].is_null()) EXPECT_EQ(n["link"].get<std::string>()[0], '/');
+  }
+  EXPECT_GE(types.size(), 3u);
+  auto page = s.get("/api/notifications?limit=2&offset=1", token);
+  ASSERT_EQ(page.body["items"].size(), 2u);
+  EXPECT_EQ(page.body["items"][0]["id"], items[1]["id"]);
+  EXPECT_EQ(page.body["unreadCount"], 3);
+  EXPECT_EQ(s.get("/api/notifications?limit=abc", token).status, 400);
+  EXPECT_EQ(s.get("/api/notifications").status, 401);
+}
+
+TEST(Notifications, MarkOneReadOnlyForItsOwner) {
+  TestService s;
+  std::string director = s.token_for("directeur@demo.norvane.test");
+  std::string teacher = s.token_for("enseignant@demo.norvane.test");
+  auto list = s.get("/api/notifications", director);
+  std::string unread_id;
+  for (const auto& n : list.body["items"])
+    if (!n["read"].get<bool>()) unread_id = n["id"];
+  ASSERT_FALSE(unread_id.empty());
+
+  for (std::string id : {unread_id, std::string("not-an-id"), crypto::uuid_v4()}) {
+    auto other = s.patch("/api/notifications/" + id, std::nullopt, teacher);
+    EXPECT_EQ(other.status, 404) << id;
+    EXPECT_TRUE(other.body.contains("message"));
+  }
+  auto mine = s.patch("/api/notifications/" + unread_id, std::nullopt, director);
+  ASSERT_EQ(mine.status, 200) << mine.raw;
+  EXPECT_EQ(mine.body["id"], unread_id);
+  EXPECT_EQ(mine.body["read"], true);
+  EXPECT_EQ(s.get("/api/notifications", director).body["unreadCount"], 2);
+  // Marking it again changes nothing and still answers it.
+  EXPECT_EQ(s.patch("/api/notifications/" + unread_id, std::nullopt, director).body["read"], true);
+  EXPECT_EQ(s.get("/api/notifications", director).body["unreadCount"], 2);
+}
+
+TEST(Notifications, ReadAllMarksOnlyTheCallersOwn) {
+  TestService s;
+  std::string director = s.token_for("directeur@demo.norvane.test");
+  auto a = s.post("/api/notifications/read-all", json::object(), director);
+  ASSERT_EQ(a.status, 200);
+  EXPECT_EQ(a.body["message"], "Toutes les notifications ont été marquées comme lues");
+  EXPECT_EQ(a.body["updated"], 3);
+  EXPECT_EQ(s.get("/api/notifications", director).body["unreadCount"], 0);
+  EXPECT_EQ(s.get("/api/notifications", s.token_for("censeur@demo.norvane.test")).body["unreadCount"], 3);
+  // No body at all is accepted too.
+  EXPECT_EQ(s.request("POST", "/api/notifications/read-all", std::nullopt, bearer(director)).body["updated"], 0);
+}
+
+// The access helper on a school route: members pass the role test, other schools' data is 404.
+TEST(AccessHelper, MembersOfTheOwningSchoolOnly) {
+  auto add_routes = [](App& app) {
+    app.router.get("/api/test/schools/{schoolId}/secret", http::Access::school(auth::role_tests::finance_manager),
+                   [](http::RequestContext& ctx) {
+                     auto access = ctx.require_school(ctx.param("schoolId"), "Établissement introuvable.");
+                     return http::Reply(json{{"school", access.school_name}});
+                   });
+    app.router.get("/api/test/forgetful", http::Access::school(auth::role_tests::any_member),
+                   [](http::RequestContext&) { return http::Reply(json{{"leak", true}}); });
+  };
+  TestService s({}, add_routes);
+  std::string laureats = s.school_id(kLaureats), michel = s.school_id(kSaintMichel);
+  struct Case {
+    std::string email, school;
+    int status;
+  };
+  std::vector<Case> cases = {
+      {"comptable@demo.norvane.test", laureats, 200},
+      {"directeur@demo.norvane.test", michel, 200},
+      {"comptable@demo.norvane.test", michel, 404},   // not a member there
+      {"enseignant@demo.norvane.test", laureats, 403},  // member without the role
+      {"comptable@demo.norvane.test", "nope", 404},
+  };
+  for (const auto& c : cases) {
+    auto a = s.get("/api/test/schools/" + c.school + "/secret", s.token_for(c.email));
+    EXPECT_EQ(a.status, c.status) << c.email;
+    if (c.status == 404) EXPECT_EQ(a.body["message"], "Établissement introuvable.");
+  }
+  EXPECT_EQ(s.get("/api/test/schools/" + laureats + "/secret").status, 401);
+  // A school route that never checks access is stopped rather than answered.
+  EXPECT_EQ(s.get("/api/test/forgetful", s.token_for("directeur@demo.norvane.test")).status, 500);
+}
