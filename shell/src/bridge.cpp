@@ -57,8 +57,12 @@ void Bridge::invoke(const std::string& request, Reply reply) {
       updates_.close(rid_from(args));
       reply(true, nullptr);
     } else if (cmd == "restart") {
-      host_.restart();
-      reply(false, "the program could not restart");
+      try {
+        host_.restart();
+        reply(false, "the program could not restart");
+      } catch (const std::exception& e) {
+        reply(false, std::string("the program could not restart: ") + e.what());
+      }
     } else {
       reply(false, "unknown command " + cmd);
     }

@@ -22,6 +22,9 @@ constexpr const char* kMessageHandler = "norvane";
 
 struct GtkShell::Impl {
   GtkShell* shell = nullptr;
+  const AppSettings* settings = nullptr;
+  const AssetServer* assets = nullptr;
+  Bridge* bridge = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitWebContext* context = nullptr;
@@ -61,8 +64,7 @@ void add_script(WebKitUserContentManager* content, const std::string& source, We
 }
 
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
-  auto* shell = static_cast<GtkShell::Impl*>(user_data);
-  (void)shell;
+  auto* impl = static_cast<GtkShell::Impl*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const std::string text = uri ? uri : "";
   if (text != kAppOrigin && text.rfind(std::string(kAppOrigin) + "/", 0) != 0 &&
@@ -75,9 +77,7 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) 
   const char* path = webkit_uri_scheme_request_get_path(request);
   AssetAnswer answer;
   try {
-    answer = static_cast<const AssetServer*>(g_object_get_data(G_OBJECT(webkit_uri_scheme_request_get_web_view(request)),
-                                                               "norvane-assets"))
-                 ->answer(path ? path : "");
+    answer = impl->assets->answer(path ? path : "");
   } catch (const std::exception& e) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -104,10 +104,8 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer user_data) {
   auto* impl = static_cast<GtkShell::Impl*>(user_data);
-  auto* bridge = static_cast<Bridge*>(g_object_get_data(G_OBJECT(impl->view), "norvane-bridge"));
-  const AppSettings* settings =
-      static_cast<const AppSettings*>(g_object_get_data(G_OBJECT(impl->view), "norvane-settings"));
-  if (!bridge || !jsc_value_is_string(value) || !is_app_uri(*settings, webkit_web_view_get_uri(impl->view))) {
+  Bridge* bridge = impl->bridge;
+  if (!bridge || !jsc_value_is_string(value) || !is_app_uri(*impl->settings, webkit_web_view_get_uri(impl->view))) {
     webkit_script_message_reply_return_error_message(reply, "bridge not available to this page");
     return TRUE;
   }
@@ -138,8 +136,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
-  const AppSettings* settings = static_cast<const AppSettings*>(g_object_get_data(G_OBJECT(view), "norvane-settings"));
-  if (view != impl->view || is_app_uri(*settings, uri) || (uri && (g_str_has_prefix(uri, "about:") ||
+  if (view != impl->view || is_app_uri(*impl->settings, uri) || (uri && (g_str_has_prefix(uri, "about:") ||
                                                                      g_str_has_prefix(uri, "blob:") ||
                                                                      g_str_has_prefix(uri, "data:")))) {
     return FALSE;
@@ -204,6 +201,9 @@ GtkShell::GtkShell(AppSettings settings, const AssetServer& assets, ShellLaunch 
 GtkShell::~GtkShell() { delete impl_; }
 
 int GtkShell::run(int& argc, char**& argv) {
+  impl_->settings = &settings_;
+  impl_->assets = &assets_;
+  impl_->bridge = bridge_;
   if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
 
   // Persistent storage for the client's queue, cache and session.
@@ -234,9 +234,6 @@ int GtkShell::run(int& argc, char**& argv) {
   impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
                                              "user-content-manager", impl_->content, nullptr));
   if (!impl_->view) throw std::runtime_error("cannot create the web view");
-  g_object_set_data(G_OBJECT(impl_->view), "norvane-assets", const_cast<AssetServer*>(&assets_));
-  g_object_set_data(G_OBJECT(impl_->view), "norvane-bridge", bridge_);
-  g_object_set_data(G_OBJECT(impl_->view), "norvane-settings", &settings_);
 
   WebKitSettings* web_settings = webkit_web_view_get_settings(impl_->view);
   webkit_settings_set_enable_developer_extras(web_settings, !settings_.dev_server_url.empty());
