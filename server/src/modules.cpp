@@ -11,7 +11,8 @@
   FAMILY(setup)                  \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
-  FAMILY(uploads)
+  FAMILY(uploads)                \
+  FAMILY(releases)
 
 namespace norvane {
 
