@@ -85,6 +85,16 @@ describe('building the request', () => {
     expect('x-idempotency-key' in f.calls[0].headers).toBe(key);
   });
 
+  it.each(['POST', 'PUT', 'PATCH'] as const)('%s without data sends the JSON text null', async (method) => {
+    const f = installFetch({ '/api/x': () => json(200, {}) });
+    await m.api.request('/api/x', method);
+    expect(f.calls[0].rawBody).toBe('null');
+    setNetwork(false);
+    await m.api.request('/api/x', method);
+    const [entry] = await m.queue.queueStore.getAll();
+    expect(entry.body).toBeNull();
+  });
+
   it.each([
     { options: {}, accept: 'application/ld+json' },
     { options: { accept: 'text/csv' }, accept: 'text/csv' },

@@ -85,11 +85,13 @@ function buildHeaders(options: RequestOptions, isUpload: boolean, idempotencyKey
   return { ...headers, ...(options.headers ?? {}) };
 }
 
+/** The body: form data as it is; anything else, null included, as JSON (POST, PUT, PATCH only). */
 function buildBody(method: HttpMethod, data: unknown, isUpload: boolean): BodyInit | undefined {
   if (method === 'GET' || method === 'DELETE') return undefined;
   if (isUpload) return data as FormData;
-  if (data === undefined || data === null) return undefined;
-  return JSON.stringify(data);
+  // A change without data still sends "null": a body-less PATCH carries no
+  // Content-Length, which some HTTP servers refuse.
+  return JSON.stringify(data ?? null);
 }
 
 async function readSuccess(response: Response): Promise<unknown> {
@@ -118,7 +120,7 @@ async function queueChange(
   toastText: string,
 ): Promise<QueuedOfflineResult> {
   const description = options.offlineDescription || defaultOfflineDescription(method, url);
-  const newBody = method === 'DELETE' ? undefined : options.data;
+  const newBody = method === 'DELETE' ? undefined : (options.data ?? null);
   if (options.queueId) {
     const queued = await queueStore.get(options.queueId);
     const body =

@@ -229,6 +229,22 @@ describe('replay', () => {
     expect(await q.queueStore.getCount()).toBe(0);
   });
 
+  it('an entry deleted from the queue while a run is under way is not sent', async () => {
+    let release!: () => void;
+    const f = installFetch({
+      'POST /api/a': () => new Promise<Response>((resolve) => (release = () => resolve(json(200, {})))),
+      'POST /api/b': ok,
+    });
+    await add('/api/a');
+    const b = await add('/api/b');
+    const run = q.syncQueue();
+    await vi.waitFor(() => expect(f.calls).toHaveLength(1), { interval: 1 });
+    await q.queueStore.remove(b.id);
+    release();
+    expect(await run).toMatchObject({ synced: 1, deferred: 1 });
+    expect(sent(f.calls)).toEqual(['POST /api/a']);
+  });
+
   it('an entry left syncing by a closed window is sent again with its key', async () => {
     const f = installFetch({ 'POST /api/a': ok });
     const entry = await add('/api/a');
@@ -247,6 +263,14 @@ describe('replay', () => {
     expect(await q.syncQueue()).toMatchObject({ synced: 1 });
     const attempts = f.callsTo('POST /api/a');
     expect(attempts.map((c) => c.headers['x-idempotency-key'])).toEqual([entry.idempotencyKey, entry.idempotencyKey]);
+  });
+
+  it('a change queued without data is replayed with the JSON text null', async () => {
+    const f = installFetch({ 'PATCH /api/notifications/n1': ok });
+    await add('/api/notifications/n1', { body: null }, 'PATCH');
+    await q.syncQueue();
+    expect(f.calls[0].rawBody).toBe('null');
+    expect(f.calls[0].headers['content-type']).toBe('application/ld+json');
   });
 
   it('DELETE is replayed without a body or content type', async () => {

@@ -71,13 +71,7 @@ async function replay(includeFailed: boolean): Promise<ReplayResult> {
   const idMap = new Map<string, string>();
   const now = Date.now();
 
-  for (const original of entries) {
-    // The entry may have been rewritten or removed since the list was read.
-    const current = await queueStore.get(original.id);
-    if (!current) continue;
-    const entry: QueueEntry = current;
-    if (entry.status === 'failed' && !includeFailed) continue;
-
+  for (const entry of entries) {
     const endpoint = replaceTempIds(entry.endpoint, idMap);
     if (blockedEndpoints.has(endpoint)) {
       result.deferred++;
@@ -105,8 +99,13 @@ async function replay(includeFailed: boolean): Promise<ReplayResult> {
       continue;
     }
 
+    // Claim the version read at the start of the run; one rewritten or
+    // removed since (fixed id, queue screen) waits for the next run.
     const sending: QueueEntry = { ...entry, endpoint, body, status: 'syncing' };
-    await queueStore.update(entry.id, { endpoint, body, status: 'syncing' });
+    if (!(await queueStore.updateIfKey(entry.id, entry.idempotencyKey, { endpoint, body, status: 'syncing' }))) {
+      result.deferred++;
+      continue;
+    }
 
     try {
       const answer = await sendEntry(sending);
@@ -121,8 +120,7 @@ async function replay(includeFailed: boolean): Promise<ReplayResult> {
       }
       // Delete only the version that was sent: an entry rewritten under its
       // fixed id meanwhile carries a new key and stays pending.
-      const after = await queueStore.get(entry.id);
-      if (after && after.idempotencyKey === sending.idempotencyKey) await queueStore.remove(entry.id);
+      await queueStore.removeIfKey(entry.id, sending.idempotencyKey);
       result.synced++;
     } catch (error) {
       const retryCount = entry.retryCount + 1;
@@ -163,7 +161,5 @@ async function replay(includeFailed: boolean): Promise<ReplayResult> {
 
 /** Records the outcome of a send unless the entry was rewritten meanwhile. */
 async function updateIfUnchanged(sent: QueueEntry, fields: Partial<QueueEntry>): Promise<void> {
-  const current = await queueStore.get(sent.id);
-  if (!current || current.idempotencyKey !== sent.idempotencyKey) return;
-  await queueStore.update(sent.id, fields);
+  await queueStore.updateIfKey(sent.id, sent.idempotencyKey, fields);
 }

@@ -44,7 +44,7 @@ export async function sendEntry(entry: QueueEntry): Promise<unknown> {
     };
     const token = getAccessToken();
     if (token) headers.Authorization = `Bearer ${token}`;
-    const hasBody = entry.method !== 'DELETE' && entry.body !== undefined && entry.body !== null;
+    const hasBody = entry.method !== 'DELETE' && entry.body !== undefined;
     if (hasBody) headers['Content-Type'] = 'application/ld+json';
     let response: Response;
     try {

@@ -85,6 +85,23 @@ describe('queue store', () => {
     expect(await s.queueStore.getCount()).toBe(0);
   });
 
+  it.each([
+    { name: 'updateIfKey with the stored key', op: 'update', sameKey: true, stored: 'failed' },
+    { name: 'updateIfKey with another key', op: 'update', sameKey: false, stored: 'pending' },
+    { name: 'removeIfKey with the stored key', op: 'remove', sameKey: true, stored: null },
+    { name: 'removeIfKey with another key', op: 'remove', sameKey: false, stored: 'pending' },
+  ])('$name', async ({ op, sameKey, stored }) => {
+    const entry = await s.queueStore.enqueue(change('/api/a'));
+    const key = sameKey ? entry.idempotencyKey : 'another-key';
+    const done =
+      op === 'update'
+        ? await s.queueStore.updateIfKey(entry.id, key, { status: 'failed' })
+        : await s.queueStore.removeIfKey(entry.id, key);
+    expect(done).toBe(sameKey);
+    expect((await s.queueStore.get(entry.id))?.status ?? null).toBe(stored);
+    expect(await s.queueStore.getCount()).toBe(stored === null ? 0 : 1);
+  });
+
   it('findByClientEntityId returns the oldest creation of that temporary id', async () => {
     await s.queueStore.enqueue(change('/api/a', { clientEntityId: 'offline-x' }));
     vi.advanceTimersByTime(1);

@@ -2,7 +2,7 @@
 // "norvane-mutation-{id}". An in-memory index (id -> timestamp) spares reading
 // the whole key list on every operation; it is rebuilt when another window
 // announces a change.
-import { del, delMany, entries, get, getMany, set } from 'idb-keyval';
+import { del, delMany, entries, get, getMany, promisifyRequest, set } from 'idb-keyval';
 import { kvStore } from './kv-store';
 import type { NewQueueEntry, QueueEntry } from './types';
 
@@ -136,6 +136,50 @@ async function writeEntry(entry: QueueEntry): Promise<void> {
   indexSet(entry.id, entry.timestamp);
 }
 
+/**
+ * Reads and rewrites one entry in a single transaction, so that no other
+ * write can slip in between. `change` returns the new entry, null to delete
+ * it, or undefined to leave it as it is. Resolves with what was stored after.
+ */
+async function mutateEntry(
+  id: string,
+  change: (current: QueueEntry | undefined) => QueueEntry | null | undefined,
+): Promise<{ changed: boolean; entry: QueueEntry | undefined }> {
+  await loadIndex();
+  const key = entryKey(id);
+  let outcome: { changed: boolean; entry: QueueEntry | undefined } = { changed: false, entry: undefined };
+  await kvStore()('readwrite', (store) =>
+    new Promise<void>((resolve, reject) => {
+      const read = store.get(key);
+      read.onerror = () => reject(read.error);
+      read.onsuccess = () => {
+        try {
+          const current = read.result as QueueEntry | undefined;
+          const next = change(current);
+          if (next === undefined) {
+            outcome = { changed: false, entry: current };
+          } else if (next === null) {
+            if (current) store.delete(key);
+            outcome = { changed: !!current, entry: undefined };
+          } else {
+            store.put(next, key);
+            outcome = { changed: true, entry: next };
+          }
+          resolve(promisifyRequest(store.transaction));
+        } catch (error) {
+          reject(error);
+        }
+      };
+    }),
+  );
+  if (outcome.changed) {
+    if (outcome.entry) indexSet(id, outcome.entry.timestamp);
+    else indexDelete(id);
+    announceChange();
+  }
+  return outcome;
+}
+
 export const queueStore = {
   async enqueue(input: NewQueueEntry): Promise<QueueEntry> {
     listenToOtherWindows();
@@ -207,12 +251,24 @@ export const queueStore = {
   },
 
   async update(id: string, fields: Partial<QueueEntry>): Promise<QueueEntry | undefined> {
-    const existing = await readEntry(id);
-    if (!existing) return undefined;
-    const next: QueueEntry = { ...existing, ...fields, id };
-    await writeEntry(next);
-    announceChange();
-    return next;
+    const { changed, entry } = await mutateEntry(id, (current) => (current ? { ...current, ...fields, id } : undefined));
+    return changed ? entry : undefined;
+  },
+
+  /** Merges fields only while the entry still carries `idempotencyKey`; answers whether it did. */
+  async updateIfKey(id: string, idempotencyKey: string, fields: Partial<QueueEntry>): Promise<boolean> {
+    const { changed } = await mutateEntry(id, (current) =>
+      current && current.idempotencyKey === idempotencyKey ? { ...current, ...fields, id } : undefined,
+    );
+    return changed;
+  },
+
+  /** Deletes the entry only while it still carries `idempotencyKey`; answers whether it did. */
+  async removeIfKey(id: string, idempotencyKey: string): Promise<boolean> {
+    const { changed } = await mutateEntry(id, (current) =>
+      current && current.idempotencyKey === idempotencyKey ? null : undefined,
+    );
+    return changed;
   },
 
   async remove(id: string): Promise<void> {
