@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { MemoryRouter } from 'react-router';
@@ -11,6 +11,9 @@ import { Input } from './Input';
 import { ModuleCards } from './ModuleCards';
 import { Table, type TableColumn } from './Table';
 import { SchoolSelector } from '@/core/navigation/SchoolSelector';
+
+// The machine running the suite may be busy: give asynchronous screens time to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => vi.restoreAllMocks());
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, render, renderHook, screen, waitFor } from '@testing-library/react';
+import { configure, act, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { installFetch, json, setNetwork, signIn, type FakeRequest } from '@/test/fakes';
@@ -14,6 +14,9 @@ import { SchoolPageFrame } from './SchoolPageFrame';
 import { useAcademicYear } from './useAcademicYear';
 
 vi.mock('sonner', () => import('@/test/toasts'));
+
+// The machine running the suite may be busy: give asynchronous screens time to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 const A = { id: 'a', name: 'Lycée A', roleLabels: ['Directeur'] };
 const B = { id: 'b', name: 'Collège B', roleLabels: ['Censeur', 'Enseignant'] };

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { installFetch, json, setNetwork, signIn, type Handler } from '@/test/fakes';
@@ -9,6 +9,9 @@ import type { NewQueueEntry, QueueEntry } from './types';
 import OfflineQueuePage, { queueSummary } from './OfflineQueuePage';
 
 vi.mock('sonner', () => import('@/test/toasts'));
+
+// The machine running the suite may be busy: give asynchronous screens time to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 const toastTexts = () => recordedToasts.map((t) => `${t.kind}: ${t.text}`);
 

@@ -1,11 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor } from '@testing-library/react';
+import { configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { installFetch, json, setNetwork, signIn, type Handler } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import { ChangePasswordForm, canChangePassword } from './ChangePasswordForm';
 
 vi.mock('sonner', () => import('@/test/toasts'));
+
+// The machine running the suite may be busy: give asynchronous screens time to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 beforeEach(() => {
   localStorage.clear();

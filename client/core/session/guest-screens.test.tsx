@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { configure, act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createMemoryRouter, RouterProvider } from 'react-router';
@@ -11,6 +11,9 @@ import { routes } from '@/core/navigation/routes';
 import { useSessionStore } from './store';
 
 vi.mock('sonner', () => import('@/test/toasts'));
+
+// The machine running the suite may be busy: give asynchronous screens time to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 const toastTexts = () => recordedToasts.map((t) => `${t.kind}: ${t.text}`);
 

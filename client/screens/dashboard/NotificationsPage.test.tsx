@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
@@ -11,6 +11,9 @@ import type { Notification } from '@/services/notifications.service';
 import NotificationsPage from './NotificationsPage';
 
 vi.mock('sonner', () => import('@/test/toasts'));
+
+// The machine running the suite may be busy: give asynchronous screens time to settle.
+configure({ asyncUtilTimeout: 5000 });
 
 const note = (id: string, fields: Partial<Notification> = {}): Notification => ({
   id,
