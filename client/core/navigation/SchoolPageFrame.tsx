@@ -74,7 +74,8 @@ export function SchoolPageFrame({
 
   const changeSchool = (schoolId: string) => {
     context.handleSchoolChange(schoolId);
-    void queryClient.invalidateQueries({ queryKey: ['director-dashboard'] });
+    // The context of the new school is read under its own key; older copies only become stale.
+    void queryClient.invalidateQueries({ queryKey: ['director-dashboard'], refetchType: 'none' });
     for (const key of invalidateKeys) void queryClient.invalidateQueries({ queryKey: key });
   };
 

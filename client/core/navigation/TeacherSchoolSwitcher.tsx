@@ -35,7 +35,8 @@ export function TeacherSchoolSwitcher() {
   const choose = (schoolId: string) => {
     selectSchool(schoolId);
     setOpen(false);
-    void queryClient.invalidateQueries({ queryKey: ['teacher-dashboard'] });
+    // Stale, not refetched now: the new school's read starts by itself under its own key.
+    void queryClient.invalidateQueries({ queryKey: ['teacher-dashboard'], refetchType: 'none' });
   };
 
   return (

@@ -2,7 +2,7 @@
 // on first visit; nothing is shown while it loads. There is no catch-all route: an unknown
 // address renders the empty page of the root error boundary, inside no layout.
 import type { ComponentType } from 'react';
-import type { RouteObject } from 'react-router';
+import { Outlet, type RouteObject } from 'react-router';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
 import type { Roles } from './roles';
 import { loadNotificationsPage, loadOfflineQueuePage } from './screen-modules';
@@ -33,6 +33,8 @@ const offlineQueue = screen(loadOfflineQueuePage);
 export const routes: RouteObject[] = [
   {
     id: 'root',
+    // An address that no area knows matches this route alone and renders nothing.
+    Component: Outlet,
     ErrorBoundary: RouteErrorBoundary,
     HydrateFallback: () => null,
     children: [
