@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import { startReplayScheduler } from '@/core/offline-queue';
 import { QueryCacheProvider } from '@/core/query-cache';
@@ -15,7 +15,8 @@ installErrorToastDuration();
 export default function App() {
   const [router] = useState(() => createBrowserRouter(routes));
 
-  useEffect(() => startReplayScheduler(), []);
+  // A layout effect runs before the cache provider's restore effect: the scheduler starts first.
+  useLayoutEffect(() => startReplayScheduler(), []);
 
   return (
     <>
