@@ -46,7 +46,8 @@ export function Select({
   ...aria
 }: SelectProps) {
   return (
-    <RadixSelect.Root value={value === '' ? undefined : value} onValueChange={onValueChange} disabled={disabled} name={name}>
+    // Always controlled: an empty value shows the placeholder.
+    <RadixSelect.Root value={value ?? ''} onValueChange={onValueChange} disabled={disabled} name={name}>
       <SelectTrigger id={id} className={className} {...aria}>
         {icon ? <span className="text-slate-500 [&_svg]:size-4">{icon}</span> : null}
         <span className="min-w-0 flex-1 truncate text-left">
