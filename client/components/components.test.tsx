@@ -10,6 +10,7 @@ import { FormField } from './FormField';
 import { Input } from './Input';
 import { ModuleCards } from './ModuleCards';
 import { Table, type TableColumn } from './Table';
+import { ProgressBar } from './ProgressBar';
 import { SchoolSelector } from '@/core/navigation/SchoolSelector';
 
 // The machine running the suite may be busy: give asynchronous screens time to settle.
@@ -209,5 +210,19 @@ describe('SchoolSelector', () => {
   it('shows the placeholder when the selected school is not in the list', () => {
     render(<SchoolSelector schools={[{ id: 'a', name: 'A' }, { id: 'b', name: 'B' }]} selectedId="z" onChange={() => undefined} />);
     expect(screen.getByRole('combobox', { name: 'École' })).toHaveTextContent('Sélectionner une école');
+  });
+});
+
+describe('ProgressBar', () => {
+  it.each([
+    { value: 42.4, now: '42', width: '42.4%' },
+    { value: -5, now: '0', width: '0%' },
+    { value: 180, now: '100', width: '100%' },
+    { value: Number.NaN, now: '0', width: '0%' },
+  ])('$value → $now', ({ value, now, width }) => {
+    render(<ProgressBar value={value} label="Taux" />);
+    const bar = screen.getByRole('progressbar', { name: 'Taux' });
+    expect(bar).toHaveAttribute('aria-valuenow', now);
+    expect((bar.firstChild as HTMLElement).style.width).toBe(width);
   });
 });
