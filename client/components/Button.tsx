@@ -67,7 +67,7 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
     <button
       ref={setRefs}
       type={type ?? 'button'}
-      className={cn(buttonVariants({ variant, size }), className)}
+      className={cn(buttonVariants({ variant, size }), loading && 'disabled:opacity-80', className)}
       disabled={disabled || loading}
       aria-busy={loading || undefined}
       style={loading && idleWidth.current ? { minWidth: idleWidth.current, ...style } : style}

@@ -36,7 +36,7 @@ export function Pager({
         <ChevronLeft aria-hidden />
         {previousLabel}
       </Button>
-      <span className="text-sm tabular-nums text-slate-600" aria-live="polite">
+      <span className="whitespace-nowrap text-sm tabular-nums text-slate-600" aria-live="polite">
         {formatLabel(Math.min(page, total), total)}
       </span>
       <Button variant="secondary" size="sm" disabled={disabled || page >= total} onClick={() => onPageChange(page + 1)}>
