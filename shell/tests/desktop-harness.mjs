@@ -117,8 +117,10 @@ export function launchDesktop({ binary, serviceUrl, testScript, home = tempDir('
   writeFileSync(scriptFile, testScript);
   for (const d of ['data', 'cache', 'config']) mkdirSync(join(home, d), { recursive: true });
   const startedAt = Date.now();
+  // Its own process group, so that stopping it also ends the web view's processes.
   const proc = spawn(program, [], {
     cwd: home,
+    detached: true,
     stdio: ['ignore', 'pipe', 'pipe'],
     env: {
       ...process.env,
@@ -142,10 +144,12 @@ export function launchDesktop({ binary, serviceUrl, testScript, home = tempDir('
     startedAt,
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) {
-        proc.kill('SIGTERM');
-        await new Promise((r) => proc.once('exit', r));
+        const exited = new Promise((r) => proc.once('exit', r));
+        try { process.kill(-proc.pid, 'SIGTERM'); } catch { /* already gone */ }
+        await exited;
       }
-      rmSync(home, { recursive: true, force: true });
+      try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* the whole group has ended */ }
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
