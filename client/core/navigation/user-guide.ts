@@ -14,7 +14,7 @@ export const GUIDE_TICKET_PATH = '/api/docs/ticket';
 export function guideAddress(url: unknown): string | null {
   if (typeof url !== 'string' || url.trim() === '') return null;
   try {
-    const base = serviceBaseUrl() || window.location.origin;
+    const base = serviceBaseUrl() || window.location.href;
     const resolved = new URL(url, base);
     return resolved.protocol === 'http:' || resolved.protocol === 'https:' ? resolved.href : null;
   } catch {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { followableLink, unreadBadgeText } from './notification-rules';
 
 const ORIGIN = 'https://ecole.example';
+const PAGE = `${ORIGIN}/notifications`;
 
 describe('which notification links are followed', () => {
   it.each([
@@ -22,7 +23,21 @@ describe('which notification links are followed', () => {
     { link: undefined, to: null },
     { link: 42, to: null },
   ])('$link → $to', ({ link, to }) => {
-    expect(followableLink(link, ORIGIN)).toBe(to);
+    expect(followableLink(link, PAGE)).toBe(to);
+  });
+});
+
+describe('links inside the desktop program (its own scheme)', () => {
+  const SHELL_PAGE = 'norvane://app/enseignant/notifications';
+  it.each([
+    { link: '/enseignant/seances-supplementaires', to: '/enseignant/seances-supplementaires' },
+    { link: '/inscriptions/42?onglet=paiements', to: '/inscriptions/42?onglet=paiements' },
+    { link: '//evil.example/x', to: null },
+    { link: '/\\evil.example', to: null },
+    { link: 'https://evil.example/', to: null },
+    { link: 'norvane://other/x', to: null },
+  ])('$link → $to', ({ link, to }) => {
+    expect(followableLink(link, SHELL_PAGE)).toBe(to);
   });
 });
 
