@@ -2,6 +2,7 @@
 
 #include <jwt.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 namespace norvane::auth {
 
 namespace {
+std::atomic<std::uint64_t> next_codec_id{1};
 struct JwtDeleter {
   void operator()(jwt_t* j) const { jwt_free(j); }
 };
@@ -21,7 +23,7 @@ std::string grant_text(jwt_t* j, const char* name) {
 }
 }  // namespace
 
-JwtCodec::JwtCodec(std::string secret) : secret_(std::move(secret)) {
+JwtCodec::JwtCodec(std::string secret) : secret_(std::move(secret)), id_(next_codec_id++) {
   if (secret_.size() < 32) throw std::invalid_argument("the token secret must hold at least 32 bytes");
 }
 
@@ -42,7 +44,36 @@ std::string JwtCodec::encode(const AccessClaims& c) const {
   return out;
 }
 
+namespace {
+// Tokens this thread verified lately: a keep-alive connection sends the same token
+// with every request, and verifying it again costs more than the rest of a read.
+struct VerifiedToken {
+  std::uint64_t codec = 0;
+  std::string token;
+  AccessClaims claims;
+};
+constexpr std::size_t kVerifiedPerThread = 8;
+thread_local VerifiedToken verified[kVerifiedPerThread];
+thread_local std::size_t verified_next = 0;
+}  // namespace
+
 std::optional<AccessClaims> JwtCodec::decode(std::string_view token, std::int64_t now) const {
+  for (const auto& v : verified)
+    if (v.codec == id_ && v.token == token) {
+      if (v.claims.exp <= now) return std::nullopt;
+      return v.claims;
+    }
+  auto claims = verify(token, now);
+  if (claims) {
+    auto& slot = verified[verified_next++ % kVerifiedPerThread];
+    slot.codec = id_;
+    slot.token.assign(token);
+    slot.claims = *claims;
+  }
+  return claims;
+}
+
+std::optional<AccessClaims> JwtCodec::verify(std::string_view token, std::int64_t now) const {
   if (token.empty() || token.size() > 8192) return std::nullopt;
   std::string copy(token);
   jwt_t* raw = nullptr;

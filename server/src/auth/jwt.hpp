@@ -28,7 +28,9 @@ class JwtCodec {
   std::optional<AccessClaims> decode(std::string_view token, std::int64_t now) const;
 
  private:
+  std::optional<AccessClaims> verify(std::string_view token, std::int64_t now) const;
   std::string secret_;
+  std::uint64_t id_;  // tells this codec's cached verifications from another's
 };
 
 }  // namespace norvane::auth

@@ -66,7 +66,8 @@ class Connection {
     sqlite3_extended_result_codes(db_, 1);
     // Other processes (a backup, the command line) may hold the lock briefly.
     sqlite3_busy_timeout(db_, 10000);
-    exec_plain("PRAGMA journal_mode=WAL");
+    // journal_mode=WAL is set once when the database is opened (it is stored in the
+    // file); these per-connection settings take no lock.
     // In WAL mode NORMAL keeps every committed transaction through a process crash;
     // only a power loss may drop the last ones.
     exec_plain("PRAGMA synchronous=NORMAL");
@@ -83,6 +84,14 @@ class Connection {
   int depth = 0;              // transaction nesting
   bool write_tx = false;      // outermost transaction is a write
   std::unique_lock<std::mutex> write_lock;
+
+  // Statements without parameters or rows (BEGIN, COMMIT...), prepared once.
+  void run_cached(const char* sql) {
+    sqlite3_stmt* stmt = prepare(sql);
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw DatabaseError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  }
 
   void exec_plain(const char* sql) {
     char* error = nullptr;
@@ -156,7 +165,8 @@ Database::~Database() = default;
 
 std::unique_ptr<Database> Database::open_sqlite(const std::string& path) {
   std::unique_ptr<Database> db(new Database(path));
-  db->connection();  // fail now rather than on the first request
+  // Fails now rather than on the first request; WAL mode is kept in the file.
+  db->connection().exec_plain("PRAGMA journal_mode=WAL");
   return db;
 }
 
@@ -238,7 +248,7 @@ void Database::begin_write() {
   if (c.depth == 0) {
     c.write_lock = std::unique_lock(write_mutex_);
     try {
-      c.exec_plain("BEGIN IMMEDIATE");
+      c.run_cached("BEGIN IMMEDIATE");
     } catch (...) {
       c.write_lock.unlock();
       throw;
@@ -254,7 +264,7 @@ void Database::begin_write() {
 void Database::begin_read() {
   Connection& c = connection();
   if (c.depth == 0) {
-    c.exec_plain("BEGIN");
+    c.run_cached("BEGIN");
     c.write_tx = false;
   } else {
     c.exec_plain(("SAVEPOINT sp" + std::to_string(c.depth)).c_str());
@@ -267,7 +277,7 @@ void Database::commit() {
   --c.depth;
   if (c.depth == 0) {
     try {
-      c.exec_plain("COMMIT");
+      c.run_cached("COMMIT");
     } catch (...) {
       c.exec_plain("ROLLBACK");
       if (c.write_lock.owns_lock()) c.write_lock.unlock();
