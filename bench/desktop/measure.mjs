@@ -81,6 +81,7 @@ async function oneRun(serviceUrl, { measureMemory }) {
   writeFileSync(join(home, 'probe.js'), probe);
   const started = process.hrtime.bigint();
   const proc = spawn(variant, [], {
+    detached: true, // its own process group, ended with its web processes
     stdio: ['ignore', 'pipe', 'pipe'],
     env: {
       ...process.env,
@@ -93,22 +94,26 @@ async function oneRun(serviceUrl, { measureMemory }) {
   });
   const ms = await new Promise((resolve, reject) => {
     const t = setTimeout(() => reject(new Error('no first render within 60 s')), 60000);
-    lines(proc.stdout, (l) => {
+    // The web view writes the page's console to the program's output streams.
+    const onLine = (l) => {
       if (l.includes('NV-FIRST-RENDER')) {
         clearTimeout(t);
         resolve(Number(process.hrtime.bigint() - started) / 1e6);
       }
-    });
-    proc.stderr.resume();
+    };
+    lines(proc.stdout, onLine);
+    lines(proc.stderr, onLine);
   });
   let memory = null;
   if (measureMemory) {
     await new Promise((r) => setTimeout(r, 5000)); // after start: the update check ran, the page settled
     memory = treePeakKb(proc.pid);
   }
-  proc.kill('SIGTERM');
-  await new Promise((r) => proc.once('exit', r));
-  rmSync(home, { recursive: true, force: true });
+  const exited = new Promise((r) => proc.once('exit', r));
+  process.kill(-proc.pid, 'SIGTERM');
+  await exited;
+  try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* group ended */ }
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   return { ms, memory };
 }
 

@@ -22,6 +22,8 @@
 using namespace norvane::shell;
 
 int main(int argc, char** argv) {
+  // Diagnostics (and, in test variants, the page's console) reach a pipe line by line.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("norvane-desktop %s\n", std::string(build_info().version).c_str());
     return 0;

@@ -7,7 +7,9 @@ namespace norvane::shell {
 std::string config_script(std::string_view service_base_url) {
   const nlohmann::json config = {{"serviceBaseUrl", std::string(service_base_url)}};
   return "Object.defineProperty(window, '__NORVANE_CONFIG__', { value: Object.freeze(" + config.dump() +
-         "), enumerable: true });\n";
+         "), enumerable: true });\n"
+         // The client is served by the program itself: no service worker to install.
+         "try { delete Navigator.prototype.serviceWorker; } catch (e) {}\n";
 }
 
 std::string bridge_script() {
