@@ -90,6 +90,15 @@ TEST_F(SelfInstall, ReplaceFailsCleanlyWhenTheTargetFolderIsGone) {
   EXPECT_EQ(read_file(program_), "old program");
 }
 
+// Against this machine's real package database: minisign comes from a Debian package.
+TEST(SelfInstallSystem, ProgramFromADebianPackageCannotReplaceItself) {
+  const fs::path minisign = NV_MINISIGN;
+  ASSERT_TRUE(fs::exists(minisign));
+  EXPECT_TRUE(installed_by_package_manager(minisign));
+  EXPECT_FALSE(can_self_update(minisign));
+  EXPECT_FALSE(installed_by_package_manager(current_executable())) << "a build tree is not a package";
+}
+
 TEST(SelfInstallProcess, CurrentExecutableIsThisTest) {
   const fs::path exe = current_executable();
   EXPECT_TRUE(fs::is_regular_file(exe));
