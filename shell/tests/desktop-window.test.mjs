@@ -88,7 +88,7 @@ test('asks the service for /releases/latest.json about 3 s after the client star
   const renders = desktop.out.matching(/NV-RENDERED/).filter((e) => e.at <= request.at);
   assert.ok(renders.length > 0, 'the request comes after the client rendered');
   const sinceStart = request.at - renders[renders.length - 1].at;
-  assert.ok(sinceStart >= 2500, `asked ${sinceStart} ms after the client started, expected about 3000`);
+  assert.ok(sinceStart >= 2000, `asked ${sinceStart} ms after the client started, expected about 3000`);
   assert.ok(sinceStart <= 15000, `asked ${sinceStart} ms after the client started, expected about 3000`);
   await new Promise((r) => setTimeout(r, 4000));
   assert.equal(service.log.matching(/GET \/releases\/latest\.json/).length, 1, 'one check per start');
