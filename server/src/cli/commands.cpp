@@ -60,6 +60,7 @@ int serve(Settings settings) {
             << (app.settings.client_dir.empty() ? std::string("none") : app.settings.client_dir.string()) << ")\n";
 
   std::atomic<bool> stopping{false};
+  std::atomic<bool> run_finished{false};
   std::mutex maintenance_mutex;
   std::condition_variable maintenance_wake;
   std::thread maintenance([&] {
@@ -73,19 +74,19 @@ int serve(Settings settings) {
   std::thread signal_waiter([&] {
     int received = 0;
     sigwait(&signals, &received);
-    std::cerr << "norvane: stopping (signal " << received << "), finishing requests in flight\n";
-    stopping = true;
+    if (!run_finished) std::cerr << "norvane: stopping (signal " << received << "), finishing requests in flight\n";
+    {
+      std::lock_guard lock(maintenance_mutex);
+      stopping = true;
+    }
     maintenance_wake.notify_all();
-    // listen may not have started yet when a signal comes very early.
-    while (!server.running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A signal may come before listening has started.
+    while (!server.running() && !run_finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     server.stop();
   });
   server.run();
-  if (!stopping) {  // run() failed by itself: wake the signal thread
-    stopping = true;
-    maintenance_wake.notify_all();
-    pthread_kill(signal_waiter.native_handle(), SIGTERM);
-  }
+  run_finished = true;
+  if (!stopping) pthread_kill(signal_waiter.native_handle(), SIGTERM);  // run() ended by itself
   signal_waiter.join();
   maintenance.join();
   std::cerr << "norvane: stopped\n";
