@@ -114,25 +114,27 @@ const CONTENT_TYPES = {
   '.webp': 'image/webp', '.woff2': 'font/woff2', '.woff': 'font/woff',
 };
 
+/** The script that tells the client where the service is, as the desktop program does. */
+export function serviceConfigScript(serviceUrl) {
+  return `window.__NORVANE_CONFIG__ = { serviceBaseUrl: ${JSON.stringify(serviceUrl)} };`;
+}
+
 /**
- * Serves client/dist the way the service does (files, else index.html), and puts
- * the service address into the page before the client starts.
+ * Serves client/dist the way the service does (files, else index.html). The service
+ * address reaches the page through an init script of the browser context, so that it
+ * is there too when the service worker answers from its own copy of the page.
  */
-export async function startClientServer(serviceUrl) {
+export async function startClientServer() {
   if (!existsSync(join(CLIENT_DIST, 'index.html'))) throw new Error('client/dist is not built');
-  const config = `<script>window.__NORVANE_CONFIG__ = { serviceBaseUrl: ${JSON.stringify(serviceUrl)} };</script>`;
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = normalize(join(CLIENT_DIST, path));
     const inside = file.startsWith(CLIENT_DIST);
-    if (inside && path !== '/' && existsSync(file) && statSync(file).isFile()) {
-      res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' });
-      res.end(readFileSync(file));
-      return;
-    }
-    const html = readFileSync(join(CLIENT_DIST, 'index.html'), 'utf8').replace('<head>', `<head>${config}`);
-    res.writeHead(200, { 'Content-Type': CONTENT_TYPES['.html'], 'Cache-Control': 'no-cache' });
-    res.end(html);
+    const isFile = inside && path !== '/' && existsSync(file) && statSync(file).isFile();
+    const body = readFileSync(isFile ? file : join(CLIENT_DIST, 'index.html'));
+    const type = isFile ? CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' : CONTENT_TYPES['.html'];
+    res.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+    res.end(body);
   });
   const port = await freePort();
   await new Promise((r) => server.listen(port, '127.0.0.1', r));
@@ -144,11 +146,13 @@ export async function launchBrowser() {
 }
 
 /** A persistent profile, closed and reopened to model a restart of the program. */
-export async function launchProfile(userDataDir) {
-  return chromium.launchPersistentContext(userDataDir, {
+export async function launchProfile(userDataDir, serviceUrl) {
+  const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true,
     viewport: { width: 1440, height: 900 },
   });
+  await context.addInitScript(serviceConfigScript(serviceUrl));
+  return context;
 }
 
 export function tempDir(prefix = 'norvane-profile-') {
@@ -169,13 +173,19 @@ export async function signIn(page, baseUrl, email, password = DEMO_PASSWORD, { r
 export async function startStack() {
   const service = new Service();
   service.port = await freePort();
-  const client = await startClientServer(`http://127.0.0.1:${service.port}`);
+  const client = await startClientServer();
   service.corsOrigins = [client.url];
   await service.seed();
   await service.start();
   const browser = await launchBrowser();
   return {
     service, client, browser,
+    /** A fresh browser context (a new profile) that knows the service address. */
+    async newContext(options = {}) {
+      const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options });
+      await context.addInitScript(serviceConfigScript(service.url));
+      return context;
+    },
     async close() {
       await browser.close();
       await client.close();

@@ -11,7 +11,7 @@ before(async () => { stack = await startStack(); });
 after(async () => { await stack?.close(); });
 
 async function newPage() {
-  const context = await stack.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const context = await stack.newContext();
   const page = await context.newPage();
   return { context, page };
 }
@@ -64,13 +64,13 @@ test('a wrong password is refused with the generic message', async () => {
 test('"Se souvenir de moi" decides whether the session survives a restart', async () => {
   for (const remember of [false, true]) {
     const profile = tempDir();
-    let context = await launchProfile(profile);
+    let context = await launchProfile(profile, stack.service.url);
     let page = context.pages()[0] ?? await context.newPage();
     await signIn(page, stack.client.url, demoEmail('directeur'), DEMO_PASSWORD, { remember });
     await page.waitForURL(`${stack.client.url}/dashboard`);
     await context.close();
 
-    context = await launchProfile(profile);
+    context = await launchProfile(profile, stack.service.url);
     page = context.pages()[0] ?? await context.newPage();
     await page.goto(`${stack.client.url}/notifications`);
     if (remember) {
