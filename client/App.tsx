@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState } from 'react';
+import { lazy, Suspense, useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import { startReplayScheduler } from '@/core/offline-queue';
 import { QueryCacheProvider } from '@/core/query-cache';
@@ -6,6 +6,9 @@ import { routes } from '@/core/navigation/routes';
 import { AppToaster, installErrorToastDuration } from '@/components/AppToaster';
 
 installErrorToastDuration();
+
+// The update notice only does something inside the desktop program; its code loads apart.
+const UpdateNotice = lazy(() => import('@/core/web-app/UpdateNotice'));
 
 /**
  * The application root: starts the replay scheduler once, restores the persisted query cache
@@ -23,7 +26,9 @@ export default function App() {
       <QueryCacheProvider>
         <RouterProvider router={router} />
       </QueryCacheProvider>
-      {/* Update notice mount point: <UpdateNotice /> from '@/core/web-app/UpdateNotice' (checks 3000 ms after start). */}
+      <Suspense fallback={null}>
+        <UpdateNotice />
+      </Suspense>
       <AppToaster />
     </>
   );
