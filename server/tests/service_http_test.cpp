@@ -216,6 +216,9 @@ TEST(StaticClient, ServesFilesAndFallsBackToIndex) {
     if (!c.cache.empty()) EXPECT_EQ(a.header("Cache-Control"), c.cache) << c.path;
   }
   EXPECT_NE(s.get("/assets/index-abc123.js").header("Content-Type").find("javascript"), std::string::npos);
+  auto head = s.request("HEAD", "/dashboard");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.raw.empty());
 }
 
 TEST(StaticClient, SaysWhenTheClientIsNotBuilt) {
