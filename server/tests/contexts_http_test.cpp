@@ -144,6 +144,9 @@ TEST(Notifications, ListsTheCallersOwnNewestFirst) {
   ASSERT_EQ(page.body["items"].size(), 2u);
   EXPECT_EQ(page.body["items"][0]["id"], items[1]["id"]);
   EXPECT_EQ(page.body["unreadCount"], 3);
+  auto past_end = s.get("/api/notifications?limit=10&offset=50", token);
+  EXPECT_EQ(past_end.body["items"], json::array());
+  EXPECT_EQ(past_end.body["unreadCount"], 3);
   EXPECT_EQ(s.get("/api/notifications?limit=abc", token).status, 400);
   EXPECT_EQ(s.get("/api/notifications").status, 401);
 }

@@ -20,17 +20,20 @@ Reply list(RequestContext& ctx) {
   if (limit < 1) http::bad_request("Le paramètre « limit » doit être un entier positif.");
   limit = std::min<std::int64_t>(limit, http::kMaxPageLimit);
   auto& db = *ctx.app.db;
-  return db.read([&] {
-    nlohmann::json items = nlohmann::json::array();
-    for (const auto& row :
-         db.query(std::string("SELECT ") + kNotificationColumns +
-                      " FROM notifications WHERE user_id = ? ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?",
-                  {ctx.user_id(), limit, offset}))
-      items.push_back(notification_json(row));
-    auto unread = db.query_one("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ? AND read_at IS NULL",
-                               {ctx.user_id()});
-    return Reply(nlohmann::json{{"items", items}, {"unreadCount", unread->integer("n")}});
-  });
+  // One statement gives the page and the unread count from the same snapshot.
+  auto rows = db.query(std::string("SELECT ") + kNotificationColumns +
+                           ", (SELECT COUNT(*) FROM notifications u WHERE u.user_id = n.user_id AND u.read_at IS NULL)"
+                           " AS unread_count FROM notifications n WHERE n.user_id = ?"
+                           " ORDER BY n.created_at DESC, n.id DESC LIMIT ? OFFSET ?",
+                       {ctx.user_id(), limit, offset});
+  nlohmann::json items = nlohmann::json::array();
+  for (const auto& row : rows) items.push_back(notification_json(row));
+  std::int64_t unread = 0;
+  if (!rows.empty()) unread = rows.front().integer("unread_count");
+  else  // a page past the end still tells the unread count
+    unread = db.query_one("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ? AND read_at IS NULL",
+                          {ctx.user_id()})->integer("n");
+  return Reply(nlohmann::json{{"items", items}, {"unreadCount", unread}});
 }
 
 Reply mark_read(RequestContext& ctx) {
