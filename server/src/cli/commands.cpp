@@ -59,6 +59,9 @@ int serve(Settings settings) {
             << app.settings.data_dir.string() << ", client: "
             << (app.settings.client_dir.empty() ? std::string("none") : app.settings.client_dir.string()) << ")\n";
 
+  if (app.settings.public_url.empty() && (app.settings.host == "0.0.0.0" || app.settings.host == "::"))
+    std::cerr << "norvane: warning: NORVANE_PUBLIC_URL is not set; reset and guide links will use "
+              << app.settings.effective_public_url() << "\n";
   std::atomic<bool> stopping{false};
   std::atomic<bool> run_finished{false};
   std::mutex maintenance_mutex;

@@ -142,8 +142,9 @@ void HttpServer::handle(const httplib::Request& req, httplib::Response& res) {
   Reply reply = dispatch(req);
   res.status = reply.status;
   for (auto& [k, v] : reply.headers) res.set_header(k, v);
-  if (reply.raw) res.set_content(*reply.raw, reply.content_type.c_str());
-  else res.set_content(dump(reply.json), "application/json; charset=utf-8");
+  // The body is moved in rather than copied (set_content copies).
+  res.body = reply.raw ? std::move(*reply.raw) : dump(reply.json);
+  res.set_header("Content-Type", reply.raw ? reply.content_type : std::string("application/json; charset=utf-8"));
 }
 
 void HttpServer::authenticate(RequestContext& ctx) {
