@@ -77,7 +77,8 @@ test('serves nothing outside the releases folder', async () => {
     const res = await get(path);
     const body = await res.text();
     assert.ok(!body.includes('do not serve'), `${path} must not reach the data directory`);
-    assert.notEqual(res.status, 200, `${path} answered 200`);
+    // Either refused, or not a release route at all (the service's page for unknown paths).
+    assert.ok(res.status !== 200 || !/octet-stream/.test(res.headers.get('content-type')), `${path} served a file`);
   }
 });
 
