@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -173,6 +174,16 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   }
 }
 
+// Without a GPU render node, GL compositing runs in software (llvmpipe) and costs start-up
+// time and memory; WebKit's CPU rendering path is then the faster one.
+bool has_gpu_render_node() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
 void set_window_icon(GtkWindow* window, const AssetServer& assets) {
   const EmbeddedFile* icon = assets.find("/favicons/web-app-manifest-192x192.png");
   if (!icon) return;
@@ -241,6 +252,9 @@ int GtkShell::run(int& argc, char**& argv) {
   webkit_settings_set_enable_developer_extras(web_settings, !settings_.dev_server_url.empty());
   webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, settings_.test_hooks);
   webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
+  if (!has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(on_decide_policy), impl_);
   g_signal_connect(impl_->view, "create", G_CALLBACK(on_create_window), impl_);
