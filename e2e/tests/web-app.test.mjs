@@ -3,7 +3,7 @@
 // first visit, and that never answers the API (or the service's own pages).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { Service, launchBrowser } from '../lib/harness.mjs';
+import { Service, demoEmail, launchBrowser, signIn } from '../lib/harness.mjs';
 
 const OFFLINE_BANNER = 'Vous êtes hors-ligne. Les modifications sont enregistrées et seront synchronisées automatiquement.';
 
@@ -14,6 +14,7 @@ let page;
 
 before(async () => {
   service = new Service({ serveClient: true });
+  await service.seed();
   await service.start();
   browser = await launchBrowser();
   context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
@@ -95,17 +96,25 @@ test('/api/health never comes from the service worker', async () => {
   assert.deepEqual(await navigation.json(), { status: 'ok' });
 });
 
-test('with the service stopped after a visit, /inscriptions opens the app with its offline banner', async () => {
-  await page.goto(`${service.url}/inscriptions`);
+test('with the service stopped after a visit, the app opens offline with its offline banner', async () => {
+  await signIn(page, service.url, demoEmail('directeur'));
+  await page.waitForURL(/\/dashboard/, { timeout: 30000 });
+  await page.goto(`${service.url}/notifications`);
   await page.waitForLoadState('networkidle');
   assert.equal(await page.getByText(OFFLINE_BANNER).count(), 0, 'no banner while the service answers');
 
   await service.stop();
 
+  // A screen address opens from the stored entry document, which loads the stored chunks.
   const navigation = await page.goto(`${service.url}/inscriptions`);
   assert.ok(navigation.fromServiceWorker(), 'the entry document comes from the service worker');
+  assert.match(await navigation.text(), /<div id="root"><\/div>/);
+  await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => /\/assets\/index-.*\.js$/.test(e.name)));
+  assert.equal(new URL(page.url()).pathname, '/inscriptions');
+
+  const screen = await page.goto(`${service.url}/notifications`);
+  assert.ok(screen.fromServiceWorker());
   await page.getByText(OFFLINE_BANNER).waitFor({ timeout: 30000 });
-  assert.ok((await page.locator('#root').innerText()).includes('Norvane'), 'the application is shown');
 
   // The API, and the service's own pages, are not answered from the store.
   const health = await page.evaluate((url) => fetch(`${url}/api/health`).then(() => 'answered', () => 'failed'), service.url);
