@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "page_scripts.hpp"
+#include "platform/gtk/window_setup.hpp"
 #include "self_install.hpp"
 
 namespace norvane::shell {
@@ -262,13 +263,7 @@ int GtkShell::run(int& argc, char**& argv) {
 
   impl_->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!impl_->window) throw std::runtime_error("cannot create the window");
-  gtk_widget_set_name(impl_->window, settings_.window.label.c_str());
-  gtk_window_set_title(GTK_WINDOW(impl_->window), settings_.window.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(impl_->window), settings_.window.width, settings_.window.height);
-  GdkGeometry limits{};
-  limits.min_width = settings_.window.min_width;
-  limits.min_height = settings_.window.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(impl_->window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  apply_window_settings(GTK_WINDOW(impl_->window), settings_.window);
   g_set_prgname(settings_.identifier.c_str());
   g_set_application_name(settings_.product_name.c_str());
   set_window_icon(GTK_WINDOW(impl_->window), assets_);
