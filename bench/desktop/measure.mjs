@@ -67,7 +67,8 @@ function treePeakKb(rootPid) {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       const name = status.match(/^Name:\s+(.*)$/m)?.[1];
       const hwm = Number(status.match(/^VmHWM:\s+(\d+)/m)?.[1] ?? 0);
-      result.push({ pid, name, hwm });
+      const anon = Number(status.match(/^RssAnon:\s+(\d+)/m)?.[1] ?? 0);
+      result.push({ pid, name, hwm, anon });
     } catch { /* ended */ }
     for (const c of children.get(pid) ?? []) visit(c);
   };
@@ -150,7 +151,9 @@ try {
   console.log(`first render after process start: median ${median.toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times.at(-1).toFixed(0)} ms over ${RUNS} runs (target 1500 ms)`);
   console.log(`binary size: ${mb(size)} as built, ${mb(stripped)} stripped as packaged (target < 15 MB)`);
   console.log(`peak memory after start: shell process ${(shell.hwm / 1024).toFixed(1)} MB; with its web processes ${(total / 1024).toFixed(1)} MB`);
-  for (const p of memory) console.log(`  ${p.name.padEnd(22)} ${(p.hwm / 1024).toFixed(1)} MB`);
+  for (const p of memory) {
+    console.log(`  ${p.name.padEnd(22)} peak ${(p.hwm / 1024).toFixed(1)} MB (private now ${(p.anon / 1024).toFixed(1)} MB, the rest shared library pages)`);
+  }
   if (table) console.log(`embedded table: ${table.files} files, ${mb(table.bytes)} uncompressed, ${mb(table.compressed)} compressed (Brotli)`);
   const results = { firstRenderMs: { median, best: times[0], worst: times.at(-1), runs: RUNS }, binaryBytes: size, strippedBytes: stripped,
     peakMemoryKb: { shell: shell.hwm, total, processes: memory }, table };
