@@ -228,6 +228,8 @@ TEST(Throttle, BlocksAfterTheLimitUntilTheWindowEnds) {
 TEST(Text, Helpers) {
   EXPECT_EQ(text::camel_case("start_year"), "startYear");
   EXPECT_EQ(text::camel_case("id"), "id");
+  EXPECT_EQ(text::escape_html(R"(<a href="x" title='y'>&</a>)"),
+            "&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;&lt;/a&gt;");
   EXPECT_EQ(text::utf8_length("Lauréats"), 8u);
   EXPECT_TRUE(text::is_valid_utf8("Lauréats"));
   EXPECT_FALSE(text::is_valid_utf8("\xc3"));

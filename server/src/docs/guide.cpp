@@ -12,20 +12,6 @@ namespace norvane::docs {
 
 namespace {
 
-std::string escape_html(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string first_heading(const std::string& markdown) {
   for (const auto& line : text::split(markdown, '\n'))
     if (line.rfind("# ", 0) == 0) return text::trim(line.substr(2));
@@ -102,11 +88,11 @@ std::string render_markdown(const std::string& markdown) {
 std::string guide_document(const std::vector<GuidePage>& pages, const GuidePage& page) {
   std::string nav;
   for (const auto& p : pages)
-    nav += "<a href=\"/guide/" + escape_html(p.slug) + "\"" + (p.slug == page.slug ? " class=\"current\"" : "") +
-           ">" + escape_html(p.title) + "</a>";
+    nav += "<a href=\"/guide/" + text::escape_html(p.slug) + "\"" + (p.slug == page.slug ? " class=\"current\"" : "") +
+           ">" + text::escape_html(p.title) + "</a>";
   return "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-         "<title>" + escape_html(page.title) + " - Guide d'utilisation - Norvane</title><style>" + kStyle +
+         "<title>" + text::escape_html(page.title) + " - Guide d'utilisation - Norvane</title><style>" + kStyle +
          "</style></head><body><div class=\"layout\"><nav><h1>Guide d'utilisation</h1>" + nav +
          "</nav><main>" + render_markdown(page.markdown) + "</main></div></body></html>";
 }

@@ -1,26 +1,12 @@
 #include "releases/download_page.hpp"
 
+#include "util/text.hpp"
+
 #include <array>
 #include <utility>
 
 namespace norvane::releases {
 namespace {
-
-std::string escape_html(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string string_field(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
@@ -111,14 +97,14 @@ std::string render_download_page(const nlohmann::json* manifest) {
     const std::string version = string_field(*manifest, "version");
     const std::string date = string_field(*manifest, "pub_date");
     const std::string notes = string_field(*manifest, "notes");
-    html += "<div class=\"card\"><h2>Version " + escape_html(version) + "</h2>\n";
+    html += "<div class=\"card\"><h2>Version " + text::escape_html(version) + "</h2>\n";
     if (date.size() >= 10) {
       // "2025-03-01T..." shown as 01/03/2025
-      html += "<p class=\"hint\">Publiée le " + escape_html(date.substr(8, 2) + "/" + date.substr(5, 2) + "/" +
+      html += "<p class=\"hint\">Publiée le " + text::escape_html(date.substr(8, 2) + "/" + date.substr(5, 2) + "/" +
                                                              date.substr(0, 4)) +
               "</p>\n";
     }
-    if (!notes.empty()) html += "<pre>" + escape_html(notes) + "</pre>\n";
+    if (!notes.empty()) html += "<pre>" + text::escape_html(notes) + "</pre>\n";
     html += "</div>\n<div class=\"card\"><h2>Paquets</h2>\n";
     const auto links = download_links(*manifest);
     if (links.empty()) {
@@ -126,11 +112,11 @@ std::string render_download_page(const nlohmann::json* manifest) {
     } else {
       html += "<ul>\n";
       for (const auto& link : links) {
-        html += "<li><a class=\"file\" href=\"" + escape_html(link.url) + "\">" + escape_html(link.label) + "</a>";
+        html += "<li><a class=\"file\" href=\"" + text::escape_html(link.url) + "\">" + text::escape_html(link.label) + "</a>";
         if (!link.signature_url.empty()) {
-          html += "<a class=\"sig\" href=\"" + escape_html(link.signature_url) + "\">signature</a>";
+          html += "<a class=\"sig\" href=\"" + text::escape_html(link.signature_url) + "\">signature</a>";
         }
-        if (!link.description.empty()) html += "<div class=\"hint\">" + escape_html(link.description) + "</div>";
+        if (!link.description.empty()) html += "<div class=\"hint\">" + text::escape_html(link.description) + "</div>";
         html += "</li>\n";
       }
       html += "</ul>\n";

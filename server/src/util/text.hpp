@@ -15,5 +15,7 @@ bool is_valid_utf8(std::string_view s);
 bool is_all_digits(std::string_view s);
 // snake_case to camelCase ("start_year" -> "startYear").
 std::string camel_case(std::string_view snake);
+// Text made safe for HTML content and attribute values.
+std::string escape_html(std::string_view s);
 
 }  // namespace norvane::text
