@@ -32,6 +32,15 @@ nlohmann::json to_json(const DownloadEvent& event) {
   return nullptr;
 }
 
+std::optional<std::string> signed_release_version(std::string_view trusted_comment) {
+  constexpr std::string_view kPrefix = "norvane ";
+  if (trusted_comment.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::string_view rest = trusted_comment.substr(kPrefix.size());
+  const std::string_view version = rest.substr(0, rest.find(' '));
+  if (version.empty()) return std::nullopt;
+  return std::string(version);
+}
+
 Updater::Updater(UpdaterConfig config, const HttpClient& http) : config_(std::move(config)), http_(http) {}
 
 std::optional<UpdateOffer> Updater::check(const HttpHeaders& headers) {
@@ -89,7 +98,14 @@ void Updater::download_and_install(uint64_t rid, const std::function<void(const 
       if (!out) throw std::runtime_error("cannot write " + temp.string());
     }
     on_event({DownloadEvent::Kind::Finished, std::nullopt, 0});
+    // Verifies the file and the global signature over the trusted comment, so the
+    // version read from the comment below is the one the key's holder signed.
     verify_minisign_file(key, signature, temp);
+    const auto signed_version = signed_release_version(signature.trusted_comment);
+    if (signed_version != pending.version) {
+      throw SignatureError("the release file was signed for version " + signed_version.value_or("(none)") +
+                           ", not for the offered version " + pending.version);
+    }
     replace_file_atomically(temp, config_.target);
   } catch (...) {
     std::error_code ec;

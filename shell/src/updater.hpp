@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http_client.hpp"
 #include "release_manifest.hpp"
@@ -46,6 +47,11 @@ struct DownloadEvent {
 
 nlohmann::json to_json(const DownloadEvent& event);
 
+// The version a release file was signed for, read from its signature's trusted
+// comment as scripts/sign-release writes it: "norvane VERSION FILE_NAME". Nothing
+// when the comment is not of that form.
+std::optional<std::string> signed_release_version(std::string_view trusted_comment);
+
 class Updater {
  public:
   Updater(UpdaterConfig config, const HttpClient& http);
@@ -56,7 +62,8 @@ class Updater {
 
   // Downloads, verifies and installs the pending update `rid`; `on_event` gets the
   // progress events in order. Throws (and leaves the program's file untouched) on
-  // any failure, a signature that does not verify in particular.
+  // any failure: a signature that does not verify, or one whose trusted comment
+  // names another version than the manifest offers (an older build re-labelled).
   void download_and_install(uint64_t rid, const std::function<void(const DownloadEvent&)>& on_event);
 
   // Forgets the pending update `rid`.

@@ -1,8 +1,9 @@
 // End-to-end self-update under Xvfb, against the real service: a running program
 // finds a newer signed build, downloads and verifies it, replaces its own file and
-// restarts as the new version; a tampered build is refused and nothing changes.
+// restarts as the new version; a tampered build, or a signed older build offered
+// as the newer version, is refused and nothing changes.
 import assert from 'node:assert/strict';
-import { copyFileSync, readdirSync, readlinkSync, mkdirSync, writeFileSync, appendFileSync } from 'node:fs';
+import { copyFileSync, readdirSync, readFileSync, readlinkSync, mkdirSync, writeFileSync, appendFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, test } from 'node:test';
 import { env, launchDesktop, sha256, signRelease, startService, versionOf } from './desktop-harness.mjs';
@@ -36,22 +37,32 @@ afterEach(async () => {
   cleanups = [];
 });
 
-/** A service whose releases folder publishes the next version, signed with the test key. */
-async function publishNextVersion({ tamper }) {
+/**
+ * A service whose releases folder publishes the next version, signed with the test key.
+ * `relabel` publishes the running version's build instead, signed as what it is, and
+ * then rewrites the manifest to offer it as the next version.
+ */
+async function publishNextVersion({ tamper = false, relabel = false }) {
   const service = await startService();
   cleanups.push(() => service.stop());
   const releases = join(service.dataDir, 'releases');
   mkdirSync(releases, { recursive: true });
-  const file = `norvane-desktop-${env.nextVersion}-${platformKey}`;
-  copyFileSync(env.desktopNext, join(releases, file));
-  writeFileSync(join(releases, 'latest.json'), JSON.stringify({
-    version: env.nextVersion,
+  const version = relabel ? env.currentVersion : env.nextVersion;
+  const file = `norvane-desktop-${version}-${platformKey}`;
+  const manifestFile = join(releases, 'latest.json');
+  copyFileSync(relabel ? env.desktop : env.desktopNext, join(releases, file));
+  writeFileSync(manifestFile, JSON.stringify({
+    version,
     notes: 'Corrections',
     pub_date: '2025-03-01T08:00:00Z',
     platforms: { [platformKey]: { url: `${service.url}/releases/${file}`, signature: '' } },
   }));
   signRelease(releases);
   if (tamper) appendFileSync(join(releases, file), Buffer.from([0]));
+  if (relabel) {
+    const manifest = JSON.parse(readFileSync(manifestFile, 'utf8'));
+    writeFileSync(manifestFile, JSON.stringify({ ...manifest, version: env.nextVersion }));
+  }
   return { service, published: join(releases, file) };
 }
 
@@ -102,6 +113,22 @@ test('a tampered build is refused and nothing is replaced', async () => {
   assert.equal(desktop.out.matching(/NV-INSTALLED/).length, 0);
   assert.equal(sha256(desktop.program), before, 'the program file is unchanged');
   assert.equal(versionOf(desktop.program), `norvane-desktop ${env.currentVersion}`);
+  assert.deepEqual(readdirSync(desktop.installDir), ['norvane-desktop'], 'the download was removed');
+  assert.equal(desktop.proc.exitCode, null, 'the program keeps running');
+});
+
+test('a signed older build offered as the newer version is refused and nothing is replaced', async () => {
+  const { service } = await publishNextVersion({ relabel: true });
+  const desktop = launchDesktop({ binary: env.desktop, serviceUrl: service.url, testScript: updater });
+  cleanups.push(() => desktop.stop());
+  const before = sha256(desktop.program);
+
+  const offer = await desktop.out.waitFor(/NV-OFFER (\S+)/, 60000, 'the offer');
+  assert.equal(offer.match[1], env.nextVersion);
+  const failure = await desktop.out.waitFor(/NV-INSTALL-ERROR (.*)/, 60000, 'the refusal');
+  assert.match(failure.match[1], new RegExp(`signed for version ${env.currentVersion.replaceAll('.', '\\.')}\\b`));
+  assert.equal(desktop.out.matching(/NV-INSTALLED/).length, 0);
+  assert.equal(sha256(desktop.program), before, 'the program file is unchanged');
   assert.deepEqual(readdirSync(desktop.installDir), ['norvane-desktop'], 'the download was removed');
   assert.equal(desktop.proc.exitCode, null, 'the program keeps running');
 });

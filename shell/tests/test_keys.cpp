@@ -50,10 +50,11 @@ KeyPair make_key_pair(const fs::path& dir, const std::string& name) {
   return key;
 }
 
-std::string sign_file(const KeyPair& key, const fs::path& file, bool legacy) {
+std::string sign_file(const KeyPair& key, const fs::path& file, bool legacy, const std::string& trusted_comment) {
+  if (trusted_comment.find('\'') != std::string::npos) throw std::invalid_argument("quote in trusted comment");
   const fs::path sig = file.string() + ".minisig";
   run(std::string(NV_MINISIGN) + " -S " + (legacy ? "-l " : "") + "-s '" + key.secret_file.string() + "' -m '" +
-      file.string() + "' -x '" + sig.string() + "' -t 'norvane test' </dev/null >/dev/null");
+      file.string() + "' -x '" + sig.string() + "' -t '" + trusted_comment + "' </dev/null >/dev/null");
   return read_file(sig);
 }
 

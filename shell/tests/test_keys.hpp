@@ -19,8 +19,10 @@ struct KeyPair {
 KeyPair make_key_pair(const std::filesystem::path& dir, const std::string& name);
 
 // Signs `file` and returns the signature file's text; `legacy` signs the file itself
-// ("Ed") instead of its BLAKE2b-512 hash ("ED").
-std::string sign_file(const KeyPair& key, const std::filesystem::path& file, bool legacy = false);
+// ("Ed") instead of its BLAKE2b-512 hash ("ED"). `trusted_comment` goes into the
+// signature (no single quotes in it).
+std::string sign_file(const KeyPair& key, const std::filesystem::path& file, bool legacy = false,
+                      const std::string& trusted_comment = "norvane test");
 
 std::string base64(const std::string& bytes);
 

@@ -89,13 +89,23 @@ class UpdaterTest : public ::testing::Test {
     return m.dump();
   }
 
-  // Signature (base64 of the .minisig file) of `content` by `key`.
-  std::string signature_of(const std::string& content, const KeyPair& key, bool legacy = false) {
+  // Signature (base64 of the .minisig file) of `content` by `key`, with the trusted
+  // comment scripts/sign-release writes for version 0.3.0 unless told otherwise.
+  // `altered_comment` then replaces the signed comment's text after signing.
+  std::string signature_of(const std::string& content, const KeyPair& key, bool legacy = false,
+                           const std::string& comment = "norvane 0.3.0 file.bin",
+                           const std::string& altered_comment = "") {
     const fs::path f = dir_ / "to-sign.bin";
     write_file(f, content);
-    const std::string sig = sign_file(key, f, legacy);
+    std::string sig = sign_file(key, f, legacy, comment);
     fs::remove(f);
     fs::remove(f.string() + ".minisig");
+    if (!altered_comment.empty()) {
+      const std::string signed_line = "trusted comment: " + comment + "\n";
+      const auto pos = sig.find(signed_line);
+      if (pos == std::string::npos) throw std::runtime_error("no trusted comment in the signature");
+      sig.replace(pos, signed_line.size(), "trusted comment: " + altered_comment + "\n");
+    }
     return base64(sig);
   }
 
@@ -177,6 +187,8 @@ struct InstallCase {
   bool chunked;  // no Content-Length
   int file_status;
   bool installed;
+  const char* comment = "norvane 0.3.0 file.bin";  // trusted comment signed (the manifest offers 0.3.0)
+  const char* altered_comment = "";                // text put in its place after signing
 };
 
 class UpdaterInstall : public UpdaterTest, public ::testing::WithParamInterface<InstallCase> {};
@@ -184,7 +196,8 @@ class UpdaterInstall : public UpdaterTest, public ::testing::WithParamInterface<
 TEST_P(UpdaterInstall, ReplacesTheProgramOnlyWithAVerifiedFile) {
   const auto& c = GetParam();
   const std::string new_build = "version 0.3.0 " + std::string(50000, 'n');
-  server_.manifest_body = manifest("0.3.0", signature_of(new_build, c.wrong_key ? other_ : signer_, c.legacy_signature));
+  server_.manifest_body = manifest(
+      "0.3.0", signature_of(new_build, c.wrong_key ? other_ : signer_, c.legacy_signature, c.comment, c.altered_comment));
   server_.file_body = new_build;
   if (c.tampered) server_.file_body[100] ^= 0x20;
   server_.chunked = c.chunked;
@@ -231,7 +244,26 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdaterInstall,
                                            InstallCase{"good_without_size", false, false, false, true, 200, true},
                                            InstallCase{"tampered", false, true, false, false, 200, false},
                                            InstallCase{"wrong_key", true, false, false, false, 200, false},
-                                           InstallCase{"file_missing", false, false, false, false, 404, false}),
+                                           InstallCase{"file_missing", false, false, false, false, 404, false},
+                                           InstallCase{"good_comment_without_file_name", false, false, false, false,
+                                                       200, true, "norvane 0.3.0"},
+                                           InstallCase{"older_build_relabelled", false, false, false, false, 200,
+                                                       false, "norvane 0.2.1 file.bin"},
+                                           InstallCase{"older_build_relabelled_legacy", false, false, true, false,
+                                                       200, false, "norvane 0.2.1 file.bin"},
+                                           InstallCase{"newer_version_than_offered", false, false, false, false,
+                                                       200, false, "norvane 0.3.1 file.bin"},
+                                           InstallCase{"prerelease_of_offered_version", false, false, false, false, 200, false,
+                                                       "norvane 0.3.0-rc.1 file.bin"},
+                                           InstallCase{"comment_without_version", false, false, false, false, 200,
+                                                       false, "norvane test"},
+                                           InstallCase{"comment_of_another_program", false, false, false, false,
+                                                       200, false, "other 0.3.0 file.bin"},
+                                           InstallCase{"comment_altered_to_offered_version", false, false, false,
+                                                       false, 200, false, "norvane 0.2.1 file.bin",
+                                                       "norvane 0.3.0 file.bin"},
+                                           InstallCase{"comment_altered_legacy", false, false, true, false, 200,
+                                                       false, "norvane 0.2.1 file.bin", "norvane 0.3.0 file.bin"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterTest, UnknownOrClosedUpdateIsRefused) {
@@ -257,6 +289,38 @@ TEST_F(UpdaterTest, RootedUrlIsResolvedAgainstTheService) {
   updater.download_and_install(offer->rid, [](const DownloadEvent&) {});
   EXPECT_EQ(read_file(program_), new_build);
 }
+
+struct CommentCase {
+  const char* name;
+  const char* comment;
+  const char* version;  // nullptr: no version read
+};
+
+class SignedReleaseVersion : public ::testing::TestWithParam<CommentCase> {};
+
+TEST_P(SignedReleaseVersion, ReadFromTheTrustedComment) {
+  const auto& c = GetParam();
+  const auto version = signed_release_version(c.comment);
+  if (c.version) {
+    ASSERT_TRUE(version);
+    EXPECT_EQ(*version, c.version);
+  } else {
+    EXPECT_FALSE(version) << *version;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignedReleaseVersion,
+    ::testing::Values(CommentCase{"with_file_name", "norvane 0.3.0 norvane-desktop-0.3.0-linux-x86_64", "0.3.0"},
+                      CommentCase{"without_file_name", "norvane 1.2.3", "1.2.3"},
+                      CommentCase{"prerelease", "norvane 1.0.0-rc.1 file.bin", "1.0.0-rc.1"},
+                      CommentCase{"empty_version", "norvane  file.bin", nullptr},
+                      CommentCase{"prefix_alone", "norvane ", nullptr},
+                      CommentCase{"no_prefix", "0.3.0 file.bin", nullptr},
+                      CommentCase{"other_prefix", "norvanex 0.3.0 file.bin", nullptr},
+                      CommentCase{"minisign_default", "timestamp:1700000000\tfile:file.bin\thashed", nullptr},
+                      CommentCase{"empty", "", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadEvents, JsonShapeSeenByThePage) {
   EXPECT_EQ(to_json(DownloadEvent{DownloadEvent::Kind::Started, 10, 0}),
