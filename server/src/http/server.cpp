@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,19 +108,28 @@ HttpServer::HttpServer(App& app)
     res.set_content(dump(message("Erreur interne du serveur.")), "application/json; charset=utf-8");
   });
   if (app.settings.access_log) server_.set_logger(write_log_line);
+  // Remember the listening socket: bind() widens its accept backlog afterwards.
+  server_.set_socket_options([this](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening_socket_ = sock;
+  });
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 int HttpServer::bind(const std::string& host, int port) {
+  int bound = port;
   if (port == 0) {
-    int bound = server_.bind_to_any_port(host);
+    bound = server_.bind_to_any_port(host);
     if (bound <= 0) throw std::runtime_error("cannot listen on " + host);
-    return bound;
-  }
-  if (!server_.bind_to_port(host, port))
+  } else if (!server_.bind_to_port(host, port)) {
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  return port;
+  }
+  // The packaged library listens with a backlog of 5: a burst of new connections (a
+  // school's machines reconnecting together) overflows it, and each dropped connection
+  // waits a second for its retry. Listening again on the same socket widens the queue.
+  if (listening_socket_ >= 0) ::listen(listening_socket_, SOMAXCONN);
+  return bound;
 }
 
 void HttpServer::run() { server_.listen_after_bind(); }

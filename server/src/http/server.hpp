@@ -39,6 +39,7 @@ class HttpServer {
 
   App& app_;
   httplib::Server server_;
+  int listening_socket_ = -1;
   CorsPolicy cors_;
   StaticSite site_;
 };
