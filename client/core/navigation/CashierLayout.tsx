@@ -2,11 +2,9 @@ import { Navigate } from 'react-router';
 import { useRoleCheck, useSession, type AuthUser } from '@/core/session';
 import { AreaShell } from './AreaShell';
 import { GuideButton } from './GuideButton';
-import { UserBlock } from './UserBlock';
+import { SignedInUserBlock } from './UserBlock';
 import { CASHIER_MENU } from './menus';
 import { areaRedirect } from './redirects';
-import { signOutAndLeave } from './sign-out';
-import { userDisplayName, userInitials } from './user-display';
 
 /** The cashier's area under /caisse. */
 export default function CashierLayout() {
@@ -27,12 +25,7 @@ function CashierArea({ user }: { user: AuthUser }) {
       menuFooter={() => (
         <>
           <GuideButton />
-          <UserBlock
-            initials={userInitials(user)}
-            name={userDisplayName(user)}
-            detail={user.email}
-            onSignOut={() => void signOutAndLeave()}
-          />
+          <SignedInUserBlock user={user} />
         </>
       )}
     />

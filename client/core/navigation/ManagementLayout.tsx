@@ -3,11 +3,9 @@ import { useRoleCheck, useSession, type AuthUser } from '@/core/session';
 import { AreaShell } from './AreaShell';
 import { AreaSwitchButton } from './AreaSwitchButton';
 import { GuideButton } from './GuideButton';
-import { UserBlock } from './UserBlock';
+import { SignedInUserBlock } from './UserBlock';
 import { MANAGEMENT_MENU } from './menus';
 import { areaRedirect } from './redirects';
-import { signOutAndLeave } from './sign-out';
-import { userDisplayName, userInitials } from './user-display';
 
 /** The management area under "/": heads, dean, accountant, secretary, supervisors. */
 export default function ManagementLayout() {
@@ -29,12 +27,7 @@ function ManagementArea({ user, isDualRole }: { user: AuthUser; isDualRole: bool
         <>
           {isDualRole ? <AreaSwitchButton to="/enseignant/dashboard" label="Passer en mode Enseignant" onNavigate={close} /> : null}
           <GuideButton />
-          <UserBlock
-            initials={userInitials(user)}
-            name={userDisplayName(user)}
-            detail={user.email}
-            onSignOut={() => void signOutAndLeave()}
-          />
+          <SignedInUserBlock user={user} />
         </>
       )}
     />

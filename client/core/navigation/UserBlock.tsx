@@ -1,4 +1,7 @@
 import { LogOut } from 'lucide-react';
+import type { AuthUser } from '@/core/session';
+import { signOutAndLeave } from './sign-out';
+import { userDisplayName, userInitials } from './user-display';
 
 export interface UserBlockProps {
   initials: string;
@@ -31,5 +34,17 @@ export function UserBlock({ initials, name, detail, onSignOut }: UserBlockProps)
         <LogOut className="size-4" aria-hidden />
       </button>
     </div>
+  );
+}
+
+/** The block of the signed-in user (initials, name, e-mail), signing out at once. */
+export function SignedInUserBlock({ user }: { user: AuthUser }) {
+  return (
+    <UserBlock
+      initials={userInitials(user)}
+      name={userDisplayName(user)}
+      detail={user.email}
+      onSignOut={() => void signOutAndLeave()}
+    />
   );
 }

@@ -130,6 +130,9 @@ class Database {
   void begin_read();
   void commit();
   void rollback();
+  // f() inside one transaction, writing or reading, committed when it returns.
+  template <typename F>
+  auto run_transaction(bool writes, F&& f) -> decltype(f());
 
   std::string path_;
   std::uint64_t generation_;
@@ -155,8 +158,8 @@ class Transaction {
 };
 
 template <typename F>
-auto Database::write(F&& f) -> decltype(f()) {
-  Transaction tx(*this, Transaction::Kind::Write);
+auto Database::run_transaction(bool writes, F&& f) -> decltype(f()) {
+  Transaction tx(*this, writes ? Transaction::Kind::Write : Transaction::Kind::Read);
   if constexpr (std::is_void_v<decltype(f())>) {
     f();
     tx.commit();
@@ -168,16 +171,13 @@ auto Database::write(F&& f) -> decltype(f()) {
 }
 
 template <typename F>
+auto Database::write(F&& f) -> decltype(f()) {
+  return run_transaction(true, std::forward<F>(f));
+}
+
+template <typename F>
 auto Database::read(F&& f) -> decltype(f()) {
-  Transaction tx(*this, Transaction::Kind::Read);
-  if constexpr (std::is_void_v<decltype(f())>) {
-    f();
-    tx.commit();
-  } else {
-    auto result = f();
-    tx.commit();
-    return result;
-  }
+  return run_transaction(false, std::forward<F>(f));
 }
 
 }  // namespace norvane::store
