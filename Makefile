@@ -1,10 +1,14 @@
 # Norvane: the two commands are `make run` and `make test`; the rest are for developers.
-.PHONY: all bootstrap build build-native build-client run test bench package desktop clean
+.PHONY: all bootstrap bootstrap-service build build-native build-client build-service run test bench package desktop clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
+
+# What `make run` needs, and nothing of the tests, the desktop program or the benchmarks.
+bootstrap-service:
+	@scripts/bootstrap service
 
 # Native programs (service, desktop) and the web client.
 build: bootstrap
@@ -13,11 +17,14 @@ build: bootstrap
 build-native: bootstrap
 	@scripts/build native
 
-build-client: bootstrap
+build-client: bootstrap-service
 	@scripts/build client
 
+build-service: bootstrap-service
+	@scripts/build service
+
 # Starts the service on http://127.0.0.1:8080 with the demo school in var/.
-run: build
+run: build-service
 	@scripts/run
 
 # Every test: C++ (CTest), client unit tests, browser tests.
