@@ -8,10 +8,10 @@ import { recordedToasts } from '@/test/toasts';
 import { queryClient } from '@/core/query-cache';
 import { queueStore } from '@/core/offline-queue';
 import { useSessionStore } from '@/core/session';
-import { isDirector } from './roles';
+import { isDirector } from '@/core/roles';
 import { RoleGuard } from './RoleGuard';
 import { routes } from './routes';
-import { usePageTitleStore } from './page-title.store';
+import { usePageTitleStore } from '@/core/page-title';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 

@@ -8,7 +8,7 @@ import {
   isSchoolStaff,
   isSessionFollower,
   isStudentOffice,
-} from './roles';
+} from '@/core/roles';
 
 export type RoleTest = (roles: readonly string[]) => boolean;
 

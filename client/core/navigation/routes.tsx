@@ -4,7 +4,7 @@
 import type { ComponentType } from 'react';
 import { Outlet, type RouteObject } from 'react-router';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
-import type { Roles } from './roles';
+import type { Roles } from '@/core/roles';
 import { loadNotificationsPage, loadOfflineQueuePage } from './screen-modules';
 
 type ScreenModule = { default: ComponentType };
