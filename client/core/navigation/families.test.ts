@@ -42,7 +42,13 @@ describe('composing a menu from the families', () => {
 describe('area routes and offline screens', () => {
   const one: ScreenFamily = {
     name: 'one',
-    routes: { management: [{ path: 'a', load: page, offline: true }, { path: 'b', load: page }], teacher: [{ path: 'a', load: page }] },
+    routes: {
+      management: [
+        { path: 'a', load: page, offline: true },
+        { path: 'b', load: page },
+      ],
+      teacher: [{ path: 'a', load: page }],
+    },
   };
   const two: ScreenFamily = { name: 'two', routes: { management: [{ path: 'c', load: page }] } };
 

@@ -8,7 +8,7 @@ import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { EmptyState } from '@/components/EmptyState';
 import { Skeleton } from '@/components/Skeleton';
 import { cn } from '@/components/cn';
-import { isApiError } from '@/core/api';
+import { isApiError } from '@/core/transport';
 import { isOffline, useNetworkStatus } from '@/core/connectivity';
 import { timeAgo } from '@/core/dates';
 import { usePageTitle } from '@/core/page-title';

@@ -41,7 +41,11 @@ export async function deliver(call: TransportCall): Promise<Delivery> {
   for (let attempt = 1; ; attempt++) {
     let response: Response;
     try {
-      response = await fetchWithTimeout(url, { method: call.method, headers: withToken(call.headers), body: call.body }, call.timeoutMs);
+      response = await fetchWithTimeout(
+        url,
+        { method: call.method, headers: withToken(call.headers), body: call.body },
+        call.timeoutMs,
+      );
     } catch (error) {
       if (!isNetworkFailure(error)) throw error;
       markUnreachable();
@@ -54,7 +58,8 @@ export async function deliver(call: TransportCall): Promise<Delivery> {
     const renewal = await refreshTokenOutcome();
     if (renewal === 'renewed') continue;
     // No answer to the renewal is a connectivity failure, not a refusal.
-    if (renewal === 'unreachable') return { outcome: 'unreachable', error: new NetworkFailure('token renewal unreachable', false) };
+    if (renewal === 'unreachable')
+      return { outcome: 'unreachable', error: new NetworkFailure('token renewal unreachable', false) };
     return { outcome: 'unauthorized', response };
   }
 }

@@ -7,10 +7,14 @@ export const accountingFamily: ScreenFamily = {
   name: 'accounting',
   menu: {
     management: [
-      { group: 'accounting', order: 10, label: 'Comptabilité avancée', path: '/comptabilite-avancee', visibleTo: isFinanceManager },
+      {
+        group: 'accounting',
+        order: 10,
+        label: 'Comptabilité avancée',
+        path: '/comptabilite-avancee',
+        visibleTo: isFinanceManager,
+      },
     ],
-    teacher: [
-      { group: 'finances', order: 10, label: 'Mes salaires', path: '/enseignant/salaires' },
-    ],
+    teacher: [{ group: 'finances', order: 10, label: 'Mes salaires', path: '/enseignant/salaires' }],
   },
 };

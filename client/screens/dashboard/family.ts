@@ -9,8 +9,6 @@ export const dashboardFamily: ScreenFamily = {
   name: 'dashboard',
   routes: { management: [notifications], cashier: [notifications], teacher: [notifications] },
   menu: {
-    management: [
-      { group: 'management', order: 10, label: 'Tableau de bord', path: '/dashboard' },
-    ],
+    management: [{ group: 'management', order: 10, label: 'Tableau de bord', path: '/dashboard' }],
   },
 };

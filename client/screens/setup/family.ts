@@ -6,8 +6,6 @@ import { isDirector } from '@/core/roles';
 export const setupFamily: ScreenFamily = {
   name: 'setup',
   menu: {
-    management: [
-      { group: 'settings', order: 10, label: 'Paramètres', path: '/parametres', visibleTo: isDirector },
-    ],
+    management: [{ group: 'settings', order: 10, label: 'Paramètres', path: '/parametres', visibleTo: isDirector }],
   },
 };

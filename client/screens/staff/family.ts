@@ -14,11 +14,7 @@ export const staffFamily: ScreenFamily = {
       { group: 'teachers', order: 50, label: 'Contrats', path: '/enseignants/contrats', visibleTo: isDirector },
       { group: 'account', order: 10, label: 'Mon profil', path: '/profil' },
     ],
-    teacher: [
-      { group: 'account', order: 10, label: 'Mon profil', path: '/enseignant/profil' },
-    ],
-    cashier: [
-      { group: 'main', order: 20, label: 'Mon profil', path: '/caisse/profil', icon: 'account' },
-    ],
+    teacher: [{ group: 'account', order: 10, label: 'Mon profil', path: '/enseignant/profil' }],
+    cashier: [{ group: 'main', order: 20, label: 'Mon profil', path: '/caisse/profil', icon: 'account' }],
   },
 };

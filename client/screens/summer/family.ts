@@ -8,7 +8,13 @@ export const summerFamily: ScreenFamily = {
   menu: {
     management: [
       { group: 'pedagogy', order: 90, label: 'Cours de vacances', path: '/cours-de-vacances', visibleTo: isDirector },
-      { group: 'students', order: 40, label: 'Inscriptions vacances', path: '/inscriptions-vacances', visibleTo: isStudentOffice },
+      {
+        group: 'students',
+        order: 40,
+        label: 'Inscriptions vacances',
+        path: '/inscriptions-vacances',
+        visibleTo: isStudentOffice,
+      },
     ],
   },
 };
