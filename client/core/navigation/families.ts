@@ -34,8 +34,6 @@ export interface AreaNavigation {
   offlineScreens: ScreenLoader[];
 }
 
-export const AREAS: readonly Area[] = ['management', 'cashier', 'teacher'];
-
 /** The routes of an area, in family order; a path claimed twice is a mistake caught at start. */
 export function areaRoutes(families: readonly ScreenFamily[], area: Area): FamilyRoute[] {
   const seen = new Map<string, string>();

@@ -309,8 +309,3 @@ export const queueStore = {
     await set(OWNER_KEY, owner, kvStore());
   },
 };
-
-/** Forgets the index (tests, and a window that was told the store changed). */
-export function resetQueueIndex(): void {
-  invalidateIndex();
-}
