@@ -2,7 +2,7 @@ import { lazy, Suspense, useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import { startReplayScheduler } from '@/core/offline-queue';
 import { QueryCacheProvider } from '@/core/query-cache';
-import { routes } from '@/core/navigation/routes';
+import { routes } from '@/screens';
 import { AppToaster, installErrorToastDuration } from '@/components/AppToaster';
 
 installErrorToastDuration();
