@@ -11,6 +11,7 @@
   FAMILY(auth)                   \
   FAMILY(dashboard)              \
   FAMILY(setup)                  \
+  FAMILY(classrooms)             \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -20,6 +21,7 @@
 #define NORVANE_SEEDED_FAMILIES(SEEDED) \
   SEEDED(setup)                         \
   SEEDED(auth)                          \
+  SEEDED(classrooms)                    \
   SEEDED(notifications)
 
 namespace norvane {

@@ -1,6 +1,8 @@
 // Pure pieces: role labels and tests, tokens and tickets, routing, figures, links, mail, CORS.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 
 #include "auth/jwt.hpp"
 #include "auth/roles.hpp"
@@ -17,6 +19,7 @@
 #include "mail/mailer.hpp"
 #include "notifications/rules.hpp"
 #include "seed/plan.hpp"
+#include "classrooms/rules.hpp"
 #include "util/crypto.hpp"
 #include "util/text.hpp"
 
@@ -267,4 +270,44 @@ TEST(SeedPlan, OrdersStepsByWhatTheyBuildOn) {
   cycle.add({"a", {"b"}, noop});
   cycle.add({"b", {"a"}, noop});
   EXPECT_THROW(cycle.ordered(), std::logic_error);
+}
+
+// The series rule of a class: required exactly when the level needs one, fitting the
+// level, enabled for the school, and kept when an update leaves it unchanged.
+TEST(ClassroomRules, SeriesNamesAndCoefficients) {
+  using namespace norvane::classrooms;
+  struct Case {
+    ClassIdentity c;
+    SeriesPolicy policy;
+    bool ok;
+  };
+  const std::vector<std::string> only_d = {"D"};
+  std::vector<Case> cases = {
+      {{"Tle", "D", "1"}, {}, true},
+      {{"Tle", std::nullopt, "1"}, {}, false},
+      {{"6e", "D", "A"}, {}, false},
+      {{"6e", std::nullopt, "A"}, {}, true},
+      {{"Tle", "C", "1"}, {only_d, std::nullopt}, false},
+      {{"Tle", "C", "2"}, {only_d, ClassIdentity{"Tle", "C", "1"}}, true},   // its own series, since disabled
+      {{"1ere", "C", "1"}, {only_d, ClassIdentity{"Tle", "C", "1"}}, false},  // the level changed
+      {{"Tle", "Q", "1"}, {}, false},
+      {{"XX", std::nullopt, "1"}, {}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!series_problem(c.c, c.policy).has_value(), c.ok) << c.c.level << " " << c.c.series.value_or("-");
+  EXPECT_EQ(full_name({"Tle", "D", "1"}), "Terminale D 1");
+  EXPECT_EQ(short_name({"6e", std::nullopt, std::nullopt}), "6e");
+  EXPECT_EQ(coefficient_hundredths(0.5), 50);
+  EXPECT_EQ(coefficient_hundredths(2.25), 225);
+  EXPECT_FALSE(coefficient_hundredths(1.005));
+  EXPECT_FALSE(coefficient_hundredths(std::numeric_limits<double>::infinity()));
+  EXPECT_TRUE(syllabus_problem({{"MATH", 9900}, {"FRA", 50}}) == std::nullopt);
+  EXPECT_TRUE(syllabus_problem({{"MATH", 9901}}).has_value());
+  // Every template line names a catalogue subject with a valid coefficient.
+  for (const auto& level : levels()) {
+    std::vector<SyllabusEntry> entries;
+    for (const auto& line : level_template(level.code))
+      entries.push_back({line.course_id, line.coefficient_hundredths, line.optional});
+    EXPECT_EQ(syllabus_problem(entries), std::nullopt) << level.code;
+  }
 }

@@ -31,6 +31,12 @@ std::optional<AcademicYear> current_academic_year(store::Database& db) {
   return to_year(*row);
 }
 
+std::optional<AcademicYear> find_academic_year(store::Database& db, const std::string& id) {
+  auto row = db.query_one(std::string(kColumns) + "WHERE id = ?", {id});
+  if (!row) return std::nullopt;
+  return to_year(*row);
+}
+
 AcademicYear create_academic_year(store::Database& db, std::int64_t start_year, const std::string& start_date,
                                   const std::string& end_date, bool in_progress) {
   return db.write([&] {

@@ -24,6 +24,7 @@ struct AcademicYear {
 
 std::vector<AcademicYear> list_academic_years(store::Database& db);  // newest first
 std::optional<AcademicYear> current_academic_year(store::Database& db);
+std::optional<AcademicYear> find_academic_year(store::Database& db, const std::string& id);
 // Inserts a year; when `in_progress`, the other years stop being in progress.
 AcademicYear create_academic_year(store::Database& db, std::int64_t start_year, const std::string& start_date,
                                   const std::string& end_date, bool in_progress);

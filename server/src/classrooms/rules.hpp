@@ -1,0 +1,47 @@
+#pragma once
+// The rules of classes and syllabi that need no database.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classrooms/catalogue.hpp"
+
+namespace norvane::classrooms {
+
+struct ClassIdentity {
+  std::string level;
+  std::optional<std::string> series;
+  std::optional<std::string> section;
+};
+
+// "Tle D 1": the level code, the series and the section; shown in lists.
+std::string short_name(const ClassIdentity& c);
+// "Terminale D 1": the level's label instead of its code; shown in selectors and titles.
+std::string full_name(const ClassIdentity& c);
+
+// What the school lets a class carry: the series it has enabled (nullopt: the whole
+// catalogue), and, for an update, the class's current level and series (kept even when
+// that series is no longer enabled).
+struct SeriesPolicy {
+  std::optional<std::vector<std::string>> enabled;
+  std::optional<ClassIdentity> current;
+};
+
+// The French message refusing the series of a class, or nullopt when it is right: a
+// series is required if and only if the level requires one, and must fit the level and
+// be enabled for the school.
+std::optional<std::string> series_problem(const ClassIdentity& c, const SeriesPolicy& policy);
+
+struct SyllabusEntry {
+  std::string course_id;
+  int coefficient_hundredths;
+  bool optional = false;
+};
+// The French message refusing a syllabus, or nullopt: known and distinct subjects,
+// 0 < coefficient ≤ 99.
+std::optional<std::string> syllabus_problem(const std::vector<SyllabusEntry>& entries);
+// A coefficient given as a JSON number, in hundredths; nullopt when it is not a finite
+// number with at most two decimals.
+std::optional<int> coefficient_hundredths(double value);
+
+}  // namespace norvane::classrooms
