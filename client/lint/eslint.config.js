@@ -115,6 +115,27 @@ export default tseslint.config(
       'no-restricted-globals': ['error', { name: 'fetch', message: 'Screens reach the service through services/*.service.ts.' }],
     },
   },
+  // Services call the API client; they know no screen and send nothing around it.
+  {
+    files: ['services/**/*.{ts,tsx}'],
+    ignores: ['**/*.test.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            { group: ['@/screens', '@/screens/**'], message: 'services/ import no screen.' },
+            {
+              group: ['@/core/transport', '@/core/transport/**'],
+              importNames: ['deliver', 'fetchWithTimeout'],
+              message: 'Services call the API client of @/core/api.',
+            },
+          ],
+        },
+      ],
+      'no-restricted-globals': ['error', { name: 'fetch', message: 'Services call the API client of @/core/api.' }],
+    },
+  },
   // Shared components serve every screen and import none.
   {
     files: ['components/**/*.{ts,tsx}'],

@@ -265,6 +265,24 @@ describe('replay', () => {
     expect(attempts.map((c) => c.headers['x-idempotency-key'])).toEqual([entry.idempotencyKey, entry.idempotencyKey]);
   });
 
+  it('a 401 whose token renewal gets no answer is a lost connection: the run stops, nothing is backed off', async () => {
+    localStorage.setItem('refresh_token', 'r1');
+    const f = installFetch({
+      'POST /api/token/refresh': networkError,
+      'POST /api/a': () => json(401, {}),
+      'POST /api/b': ok,
+      '/api/health': hang,
+    });
+    await add('/api/a');
+    await add('/api/b');
+    expect(await q.syncQueue()).toEqual({ synced: 0, failed: 0, deferred: 1, errors: [] });
+    expect(sent(f.calls)).toEqual(['POST /api/a', 'POST /api/token/refresh']);
+    const [first, second] = await q.queueStore.getAll();
+    expect(first).toMatchObject({ endpoint: '/api/a', status: 'pending', retryCount: 1 });
+    expect(first.nextAttemptAt).toBeUndefined();
+    expect(second).toMatchObject({ endpoint: '/api/b', status: 'pending', retryCount: 0 });
+  });
+
   it('a change queued without data is replayed with the JSON text null', async () => {
     const f = installFetch({ 'PATCH /api/notifications/n1': ok });
     await add('/api/notifications/n1', { body: null }, 'PATCH');

@@ -12,8 +12,7 @@ import { cn } from '@/components/cn';
 import { isApiError } from '@/core/api';
 import { timeAgo } from '@/core/dates';
 import { pageLoad } from '@/core/navigation/page-load';
-import { usePageTitle } from '@/core/page-title';
-import { useDocumentTitle } from '@/core/page-title';
+import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { isQueuedOffline } from '@/core/query-cache';
 import {
   NOTIFICATIONS_KEY,
