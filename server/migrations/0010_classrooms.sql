@@ -33,3 +33,11 @@ CREATE TABLE classroom_courses (
   sort_order INTEGER NOT NULL,
   PRIMARY KEY (classroom_id, academic_year_id, course_id)
 );
+
+-- The series a school offers. No row: the school follows the whole catalogue, so that
+-- series added to it later are offered automatically.
+CREATE TABLE school_series (
+  school_id TEXT NOT NULL REFERENCES schools(id) ON DELETE CASCADE,
+  code TEXT NOT NULL,
+  PRIMARY KEY (school_id, code)
+);

@@ -12,6 +12,7 @@
   FAMILY(dashboard)              \
   FAMILY(setup)                  \
   FAMILY(classrooms)             \
+  FAMILY(calendar)               \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -22,6 +23,7 @@
   SEEDED(setup)                         \
   SEEDED(auth)                          \
   SEEDED(classrooms)                    \
+  SEEDED(calendar)                      \
   SEEDED(notifications)
 
 namespace norvane {

@@ -192,3 +192,35 @@ TEST(ClassroomConfig, KeepsTheCatalogueOrderAndTheSeriesInUse) {
   ASSERT_EQ(courses.body["items"].size(), 1u);
   EXPECT_EQ(courses.body["items"][0]["id"], "MATH");
 }
+
+TEST(SchoolSeries, TheSelectionDecidesWhatNewClassesMayCarry) {
+  TestService s;
+  const std::string director = s.token_for("directeur@demo.norvane.test");
+  const std::string series = "/api/schools/" + s.school_id(kLaureats) + "/series";
+  auto before = s.get(series, s.token_for("enseignant@demo.norvane.test"));
+  ASSERT_EQ(before.status, 200);
+  EXPECT_EQ(before.body["allEnabled"], true);
+  for (const auto& item : before.body["items"])
+    if (item["code"] == "D") EXPECT_EQ(item["usageCount"], 3);  // 2nde, 1ere and Tle
+
+  auto put = [&](json codes, const std::string& token) {
+    return s.request("PUT", series, json{{"codes", codes}}, bearer(token));
+  };
+  auto dropped = put(json::array({"D", "C"}), director);
+  EXPECT_EQ(dropped.status, 422);
+  EXPECT_EQ(dropped.body["message"], "1 classe(s) utilisent A2 : impossible de la retirer.");
+  EXPECT_EQ(put(json::array({"D", "C", "A2", "ZZ"}), director).status, 422);
+  EXPECT_EQ(put(json::array({"D", "C", "A2"}), s.token_for("censeur@demo.norvane.test")).status, 403);
+  ASSERT_EQ(put(json::array({"D", "C", "A2"}), director).status, 200);
+
+  auto after = s.get(series, director).body;
+  EXPECT_EQ(after["allEnabled"], false);
+  EXPECT_EQ(after["enabledCodes"], json::array({"A2", "C", "D"}));
+  EXPECT_EQ(s.get(base(s) + "/config", director).body["seriesOptions"].size(), 3u);
+  EXPECT_EQ(s.post(base(s), json{{"level", "Tle"}, {"series", "B"}, {"section", "1"}}, director).status, 422);
+  EXPECT_EQ(s.post(base(s), json{{"level", "Tle"}, {"series", "C"}, {"section", "1"}}, director).status, 201);
+  // An empty list follows the whole catalogue again.
+  ASSERT_EQ(put(json::array(), director).status, 200);
+  EXPECT_EQ(s.get(series, director).body["allEnabled"], true);
+  EXPECT_EQ(s.post(base(s), json{{"level", "Tle"}, {"series", "B"}, {"section", "1"}}, director).status, 201);
+}

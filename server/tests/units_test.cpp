@@ -19,7 +19,9 @@
 #include "mail/mailer.hpp"
 #include "notifications/rules.hpp"
 #include "seed/plan.hpp"
+#include "calendar/rules.hpp"
 #include "classrooms/rules.hpp"
+#include "util/dates.hpp"
 #include "util/crypto.hpp"
 #include "util/text.hpp"
 
@@ -310,4 +312,45 @@ TEST(ClassroomRules, SeriesNamesAndCoefficients) {
       entries.push_back({line.course_id, line.coefficient_hundredths, line.optional});
     EXPECT_EQ(syllabus_problem(entries), std::nullopt) << level.code;
   }
+}
+
+TEST(PeriodRules, DatesOverlapsAndDefaultSchedules) {
+  using norvane::calendar::Period;
+  EXPECT_EQ(norvane::dates::day_number("1970-01-02"), 1);
+  EXPECT_FALSE(norvane::dates::day_number("2026-02-30"));
+  EXPECT_FALSE(norvane::dates::day_number("2026-2-03"));
+  EXPECT_EQ(norvane::dates::iso_date(*norvane::dates::day_number("2028-02-29") + 1), "2028-03-01");
+
+  const std::string start = "2026-09-14", end = "2027-07-09";
+  struct Case {
+    std::vector<Period> periods;
+    bool ok;
+  };
+  std::vector<Case> cases = {
+      {{}, true},
+      {{{std::nullopt, "T1", "trimester", "2026-09-14", "2026-12-20"},
+        {std::nullopt, "T2", "trimester", "2026-12-21", "2027-03-31"}},
+       true},
+      {{{std::nullopt, "T1", "trimester", "2026-09-14", "2026-12-20"},
+        {std::nullopt, "T2", "trimester", "2026-12-20", "2027-03-31"}},
+       false},  // one shared day
+      {{{std::nullopt, "T2", "trimester", "2026-12-21", "2027-03-31"},
+        {std::nullopt, "T1", "trimester", "2026-09-14", "2027-01-05"}},
+       false},  // overlap, listed out of order
+      {{{std::nullopt, "T1", "trimester", "2026-09-13", "2026-12-20"}}, false},
+      {{{std::nullopt, "T1", "trimester", "2026-09-14", "2027-07-10"}}, false},
+      {{{std::nullopt, "T1", "semester", "2026-09-14", "2026-09-14"}}, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(!norvane::calendar::periods_problem(cases[i].periods, start, end).has_value(), cases[i].ok) << i;
+
+  auto schedules = norvane::calendar::default_schedules(start, end);
+  for (const auto& [type, periods] : schedules) {
+    EXPECT_EQ(periods.front().start_date, start) << type;
+    EXPECT_EQ(periods.back().end_date, end) << type;
+    EXPECT_EQ(norvane::calendar::periods_problem(periods, start, end), std::nullopt) << type;
+    for (std::size_t k = 1; k < periods.size(); ++k)  // consecutive, no gap
+      EXPECT_EQ(*norvane::dates::day_number(periods[k].start_date), *norvane::dates::day_number(periods[k - 1].end_date) + 1);
+  }
+  EXPECT_EQ(schedules.at("trimester").size(), 3u);
 }

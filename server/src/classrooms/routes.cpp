@@ -1,4 +1,6 @@
 // Classes, their groups, the course catalogue and the class syllabi.
+#include <algorithm>
+
 #include "app/app.hpp"
 #include "auth/roles.hpp"
 #include "classrooms/catalogue.hpp"
@@ -45,7 +47,7 @@ nlohmann::ordered_json series_option(const Series& s) {
 
 // The class form's configuration. Cycles and levels keep the catalogue's order, which
 // the form shows: the answer is written with ordered keys.
-Reply config_answer(const std::vector<std::string>& in_use_codes) {
+Reply config_answer(const std::optional<std::vector<std::string>>& enabled, const std::vector<std::string>& in_use_codes) {
   nlohmann::ordered_json by_cycle = nlohmann::ordered_json::object(), cycle_labels = nlohmann::ordered_json::object(),
                          level_labels = nlohmann::ordered_json::object();
   std::vector<std::string> all_levels, requiring;
@@ -59,8 +61,9 @@ Reply config_answer(const std::vector<std::string>& in_use_codes) {
     if (level.requires_series) requiring.push_back(level.code);
   }
   nlohmann::ordered_json options = nlohmann::ordered_json::array(), in_use = nlohmann::ordered_json::array();
-  // Schools offer the whole catalogue until their series selection is set.
-  for (const auto& s : series_catalogue()) options.push_back(series_option(s));
+  for (const auto& s : series_catalogue())
+    if (!enabled || std::find(enabled->begin(), enabled->end(), s.code) != enabled->end())
+      options.push_back(series_option(s));
   for (const auto& code : in_use_codes)
     if (const Series* s = find_series(code)) in_use.push_back(series_option(*s));
   nlohmann::ordered_json out = {{"levels", all_levels},         {"levelsByCycle", by_cycle},
@@ -71,10 +74,12 @@ Reply config_answer(const std::vector<std::string>& in_use_codes) {
 }
 
 Reply school_config(RequestContext& ctx) {
-  return config_answer(series_in_use(*ctx.app.db, ctx.school().school_id));
+  auto& db = *ctx.app.db;
+  const std::string& school_id = ctx.school().school_id;
+  return config_answer(enabled_series(db, school_id), series_in_use(db, school_id));
 }
 
-Reply global_config(RequestContext&) { return config_answer({}); }
+Reply global_config(RequestContext&) { return config_answer(std::nullopt, {}); }
 
 Reply list(RequestContext& ctx) {
   std::optional<std::int64_t> limit;
@@ -111,7 +116,7 @@ ClassIdentity read_identity(RequestContext& ctx) {
 
 void check_identity(RequestContext& ctx, const std::string& school_id, const ClassIdentity& c,
                     const std::optional<Classroom>& current) {
-  SeriesPolicy policy;
+  SeriesPolicy policy{enabled_series(*ctx.app.db, school_id), std::nullopt};
   if (current) policy.current = current->identity;
   if (auto problem = series_problem(c, policy)) http::unprocessable(*problem, json{{"series", *problem}});
   if (identity_taken(*ctx.app.db, school_id, c, current ? std::optional(current->id) : std::nullopt))
@@ -140,6 +145,47 @@ Reply remove(RequestContext& ctx) {
   if (auto blocker = deletion_blocker(*ctx.app.db, id)) http::conflict(*blocker);
   delete_classroom(*ctx.app.db, id);
   return json{{"message", "Classe supprimée avec succès"}};
+}
+
+Reply read_series(RequestContext& ctx) {
+  auto& db = *ctx.app.db;
+  const std::string& school_id = ctx.school().school_id;
+  auto usage = series_usage(db, school_id);
+  auto enabled = enabled_series(db, school_id);
+  json items = json::array();
+  for (const auto& s : series_catalogue()) {
+    std::int64_t count = 0;
+    for (const auto& [code, n] : usage)
+      if (code == s.code) count = n;
+    items.push_back({{"code", s.code},
+                     {"label", s.label},
+                     {"category", s.category},
+                     {"categoryLabel", s.category_label},
+                     {"levels", s.levels},
+                     {"usageCount", count}});
+  }
+  json level_labels = json::object();
+  for (const auto& l : levels()) level_labels[l.code] = l.label;
+  return json{{"items", items},
+              {"allEnabled", !enabled.has_value()},
+              {"enabledCodes", enabled ? json(*enabled) : json::array()},
+              {"levelLabels", level_labels}};
+}
+
+Reply save_series(RequestContext& ctx) {
+  const json& body = ctx.body_object();
+  if (!body.contains("codes") || !body["codes"].is_array())
+    http::unprocessable("La liste des séries est requise.", json{{"codes", "La liste des séries est requise."}});
+  std::vector<std::string> codes;
+  for (const auto& c : body["codes"]) {
+    if (!c.is_string()) http::unprocessable("Chaque série doit être donnée par son code.");
+    if (std::find(codes.begin(), codes.end(), c.get<std::string>()) == codes.end()) codes.push_back(c.get<std::string>());
+  }
+  auto& db = *ctx.app.db;
+  const std::string& school_id = ctx.school().school_id;
+  if (auto problem = series_selection_problem(codes, series_usage(db, school_id))) http::unprocessable(*problem);
+  set_enabled_series(db, school_id, codes);
+  return json{{"message", "Séries / filières enregistrées"}};
 }
 
 json group_json(const Group& g) { return {{"id", g.id}, {"name", g.name}, {"timetablesCount", g.timetables_count}}; }
@@ -297,6 +343,9 @@ void register_routes(http::Router& r, App&) {
   r.post("/api/classrooms/{id}/groups", Access::record(tests::pedagogy_manager, "classroom"), create_group);
   r.patch("/api/classroom-groups/{id}", Access::record(tests::pedagogy_manager, "classroom-group"), rename);
   r.del("/api/classroom-groups/{id}", Access::record(tests::pedagogy_manager, "classroom-group"), remove_group);
+
+  r.get("/api/schools/{schoolId}/series", Access::school(tests::any_member), read_series);
+  r.put("/api/schools/{schoolId}/series", Access::school(tests::director), save_series);
 
   r.get("/api/schools/{schoolId}/classroom-courses", Access::school(tests::any_member), read_syllabus);
   r.put("/api/schools/{schoolId}/classroom-courses", Access::school(tests::pedagogy_manager), save_syllabus);

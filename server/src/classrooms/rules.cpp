@@ -42,6 +42,17 @@ std::optional<std::string> series_problem(const ClassIdentity& c, const SeriesPo
   return std::nullopt;
 }
 
+std::optional<std::string> series_selection_problem(
+    const std::vector<std::string>& codes, const std::vector<std::pair<std::string, std::int64_t>>& usage) {
+  for (const auto& code : codes)
+    if (!find_series(code)) return "Série inconnue : " + code + ".";
+  if (codes.empty()) return std::nullopt;
+  for (const auto& [code, count] : usage)
+    if (count > 0 && std::find(codes.begin(), codes.end(), code) == codes.end())
+      return std::to_string(count) + " classe(s) utilisent " + code + " : impossible de la retirer.";
+  return std::nullopt;
+}
+
 std::optional<int> coefficient_hundredths(double value) {
   if (!std::isfinite(value) || std::fabs(value) > 1e6) return std::nullopt;
   double scaled = value * 100.0;

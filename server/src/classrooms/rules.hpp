@@ -1,5 +1,6 @@
 #pragma once
 // The rules of classes and syllabi that need no database.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ struct SeriesPolicy {
 // series is required if and only if the level requires one, and must fit the level and
 // be enabled for the school.
 std::optional<std::string> series_problem(const ClassIdentity& c, const SeriesPolicy& policy);
+
+// The French message refusing a school's series selection, or nullopt: every code is
+// in the catalogue, and no series still carried by a class is dropped. An empty
+// selection follows the whole catalogue and drops nothing.
+std::optional<std::string> series_selection_problem(
+    const std::vector<std::string>& codes, const std::vector<std::pair<std::string, std::int64_t>>& usage);
 
 struct SyllabusEntry {
   std::string course_id;

@@ -121,6 +121,30 @@ std::vector<std::string> series_in_use(store::Database& db, const std::string& s
   return out;
 }
 
+std::optional<std::vector<std::string>> enabled_series(store::Database& db, const std::string& school_id) {
+  std::vector<std::string> codes;
+  for (const auto& row : db.query("SELECT code FROM school_series WHERE school_id = ? ORDER BY code", {school_id}))
+    codes.push_back(row.text("code"));
+  if (codes.empty()) return std::nullopt;
+  return codes;
+}
+
+void set_enabled_series(store::Database& db, const std::string& school_id, const std::vector<std::string>& codes) {
+  db.execute("DELETE FROM school_series WHERE school_id = ?", {school_id});
+  for (const auto& code : codes)
+    db.execute("INSERT INTO school_series (school_id, code) VALUES (?, ?)", {school_id, code});
+}
+
+std::vector<std::pair<std::string, std::int64_t>> series_usage(store::Database& db, const std::string& school_id) {
+  std::vector<std::pair<std::string, std::int64_t>> out;
+  for (const auto& row : db.query(
+           "SELECT series, COUNT(*) AS n FROM classrooms WHERE school_id = ? AND series IS NOT NULL "
+           "GROUP BY series ORDER BY series",
+           {school_id}))
+    out.emplace_back(row.text("series"), row.integer("n"));
+  return out;
+}
+
 std::vector<Group> groups_of_classroom(store::Database& db, const std::string& classroom_id) {
   std::vector<Group> out;
   // Timetable slots do not exist yet: no group is used by one.

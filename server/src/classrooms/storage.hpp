@@ -43,6 +43,13 @@ void delete_classroom(store::Database& db, const std::string& id);
 // Codes of the series the school's classes carry, sorted.
 std::vector<std::string> series_in_use(store::Database& db, const std::string& school_id);
 
+// The series the school has chosen; nullopt when it follows the whole catalogue.
+std::optional<std::vector<std::string>> enabled_series(store::Database& db, const std::string& school_id);
+// Stores the selection; an empty list means the whole catalogue.
+void set_enabled_series(store::Database& db, const std::string& school_id, const std::vector<std::string>& codes);
+// How many of the school's classes carry each series.
+std::vector<std::pair<std::string, std::int64_t>> series_usage(store::Database& db, const std::string& school_id);
+
 struct Group {
   std::string id;
   std::string classroom_id;
