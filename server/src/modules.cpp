@@ -13,6 +13,7 @@
   FAMILY(setup)                  \
   FAMILY(classrooms)             \
   FAMILY(calendar)               \
+  FAMILY(join_requests)          \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -24,6 +25,7 @@
   SEEDED(auth)                          \
   SEEDED(classrooms)                    \
   SEEDED(calendar)                      \
+  SEEDED(join_requests)                 \
   SEEDED(notifications)
 
 namespace norvane {

@@ -122,7 +122,7 @@ TEST(Cli, BackupWritesAReadableDatabase) {
   auto run = run_program(dir, "backup --data " + quoted(data) + " --out " + quoted(out));
   ASSERT_EQ(run.status, 0) << run.output;
   auto copy = store::Database::open_sqlite(out.string());
-  EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 8);
+  EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 10);
   EXPECT_NE(run_program(dir, "backup --data " + quoted(dir.path() / "none") + " --out x.db").status, 0);
 }
 

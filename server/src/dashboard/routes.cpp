@@ -9,6 +9,7 @@
 #include "http/context.hpp"
 #include "http/errors.hpp"
 #include "setup/academic_years.hpp"
+#include "join_requests/storage.hpp"
 #include "setup/schools.hpp"
 
 namespace norvane::dashboard {
@@ -40,7 +41,10 @@ nlohmann::json school_json(store::Database& db, const std::string& school_id) {
   return {{"id", school->id},
           {"name", school->name},
           {"city", school->city ? nlohmann::json(*school->city) : nlohmann::json()},
-          {"timeZone", school->time_zone}};
+          {"timeZone", school->time_zone},
+          {"email", school->email ? nlohmann::json(*school->email) : nlohmann::json()},
+          {"phone1", school->phone1 ? nlohmann::json(*school->phone1) : nlohmann::json()},
+          {"address", school->address ? nlohmann::json(*school->address) : nlohmann::json()}};
 }
 
 // Management context: the requested school when the caller manages it; a school that
@@ -66,6 +70,30 @@ Reply director_dashboard(RequestContext& ctx) {
     out["school"] = school_json(db, chosen->school_id);
     out["roles"] = chosen->roles;
     out["roleLabels"] = auth::role_labels(chosen->roles);
+    out["membership"] = {{"id", chosen->membership_id}, {"roles", chosen->roles},
+                         {"roleLabels", auth::role_labels(chosen->roles)}};
+    if (auto user = auth::find_user_by_id(db, ctx.user_id()))
+      out["user"] = {{"id", user->id}, {"firstname", user->firstname}, {"lastname", user->lastname}};
+    auto year = setup::current_academic_year(db);
+    out["academicYear"] = year ? nlohmann::json{{"id", year->id}, {"label", year->label()}} : nlohmann::json();
+    auto requests = join_requests::pending_requests(db, chosen->school_id);
+    auto counters = setup::count_staff(db, chosen->school_id);
+    out["statistics"] = {{"totalStaff", counters.staff},
+                         {"teacherCount", counters.teachers},
+                         {"pendingRequestsCount", requests.size()}};
+    out["pendingRequests"] = nlohmann::json::array();
+    for (const auto& r : requests)
+      out["pendingRequests"].push_back(
+          {{"id", r.id},
+           {"user", {{"firstname", r.firstname}, {"lastname", r.lastname}, {"email", r.email}}},
+           {"roles", r.roles},
+           {"roleLabels", auth::role_labels(r.roles)},
+           {"message", r.message ? nlohmann::json(*r.message) : nlohmann::json()},
+           {"createdAt", r.created_at}});
+    // Online registration and recruitment, and the session QR control, are configured by
+    // families that come later: until then they answer their stored defaults, off.
+    out["onlineServices"] = {{"registrationEnabled", false}, {"recruitmentEnabled", false}};
+    out["sessionControl"] = {{"qrEnabled", false}, {"qrRequiredAtClose", false}};
     return Reply(out);
   });
 }

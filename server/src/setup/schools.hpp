@@ -1,5 +1,6 @@
 #pragma once
 // Schools in the database.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,15 @@ struct School {
   std::string name;
   std::optional<std::string> city;
   std::string time_zone;  // the school's local time: what "today" means there
+  std::optional<std::string> email, phone1, address;
 };
+
+// What the management dashboard counts in a school.
+struct SchoolCounters {
+  std::int64_t staff = 0;     // memberships
+  std::int64_t teachers = 0;  // memberships holding the teacher role
+};
+SchoolCounters count_staff(store::Database& db, const std::string& school_id);
 
 std::optional<School> find_school(store::Database& db, const std::string& school_id);
 
