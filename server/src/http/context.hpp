@@ -1,8 +1,6 @@
 #pragma once
 // Everything a handler sees of one request: path parameters, query, the parsed body,
 // the caller, and the access helper.
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "auth/access.hpp"
 #include "auth/jwt.hpp"
+#include "http/request.hpp"
 #include "http/router.hpp"
 
 namespace norvane::http {
@@ -21,11 +20,11 @@ struct Caller {
 
 class RequestContext {
  public:
-  RequestContext(App& app, const httplib::Request& request, const Route& route,
+  RequestContext(App& app, const Request& request, const Route& route,
                  std::unordered_map<std::string, std::string> params);
 
   App& app;
-  const httplib::Request& request;
+  const Request& request;
   const Route& route;
 
   // A path parameter of the route pattern.
@@ -33,7 +32,7 @@ class RequestContext {
   // A query parameter; nullopt when absent.
   std::optional<std::string> query(const std::string& name) const;
   std::string header(const std::string& name) const;
-  std::string client_address() const { return request.remote_addr; }
+  std::string client_address() const { return request.remote_address; }
 
   // The JSON body; an empty body reads as {}. Malformed JSON is refused with 400.
   const nlohmann::json& body();

@@ -4,6 +4,7 @@
 //
 // Patterns are literal segments and parameters: "/api/notifications/{id}"; a last
 // segment "{name...}" takes the rest of the path ("/uploads/{file...}").
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,9 @@ struct Reply {
   std::optional<std::string> raw;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Not written before this instant: a fixed floor for answers whose timing must not
+  // tell anything (the wait holds no worker).
+  std::optional<std::chrono::steady_clock::time_point> not_before;
 
   Reply() = default;
   Reply(nlohmann::json body, int status_code = 200) : status(status_code), json(std::move(body)) {}
@@ -62,6 +66,12 @@ struct RouteOptions {
   // idempotency record; routes that manage their own work (sign-in, mails) opt out.
   bool transactional = true;
   bool idempotent = true;
+  // Request bodies of the route: JSON, capped by the JSON body limit (1 MB by default),
+  // or uploads (multipart or raw files), capped by the larger body limit.
+  bool uploads = false;
+  // A handler that neither blocks nor waits (no database, no file) runs on the I/O
+  // thread instead of the worker pool.
+  bool inline_handler = false;
 };
 
 struct Route {
