@@ -99,6 +99,9 @@ export async function changePassword(currentPassword: string, newPassword: strin
     { currentPassword, newPassword },
     JSON_CALL,
   );
-  if (answer && typeof answer.token === 'string') storeRefreshedTokens(answer.token, answer.refresh_token);
+  if (answer && typeof answer.token === 'string' && answer.token !== '') {
+    const user = storeRefreshedTokens(answer.token, answer.refresh_token);
+    if (user) useSessionStore.getState().publishUser(user);
+  }
   return answer;
 }
