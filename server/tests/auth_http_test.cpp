@@ -211,8 +211,10 @@ TEST(PasswordForgot, SameAnswerForEveryoneAndAMailOnlyForRealAccounts) {
   TestService s([](Settings& settings) { settings.public_url = "https://ecole.example.bj"; });
   auto outbox = s.data_dir() / "outbox";
   auto unknown = s.post("/api/password/forgot", {{"identifier", "personne@demo.norvane.test"}});
+  s.app().background.drain();  // the mail is written after the answer
   EXPECT_EQ(outbox_size(outbox), 0u);
   auto known = s.post("/api/password/forgot", {{"identifier", "1020304007"}});
+  s.app().background.drain();
   EXPECT_EQ(unknown.status, 200);
   EXPECT_EQ(known.status, 200);
   EXPECT_EQ(unknown.body, known.body);
@@ -239,6 +241,7 @@ TEST(PasswordReset, SetsThePasswordOnceSignsInAndEndsOtherSessions) {
   TestService s;
   auto old_session = login(s, kTeacher);
   s.post("/api/password/forgot", {{"identifier", kTeacher}});
+  s.app().background.drain();
   std::string token = newest_reset_token(s.data_dir() / "outbox");
   ASSERT_FALSE(token.empty());
 
@@ -261,6 +264,7 @@ TEST(PasswordReset, SetsThePasswordOnceSignsInAndEndsOtherSessions) {
 TEST(PasswordReset, ExpiredAndUnknownTokensAreRefused) {
   TestService s;
   s.post("/api/password/forgot", {{"identifier", kTeacher}});
+  s.app().background.drain();
   std::string token = newest_reset_token(s.data_dir() / "outbox");
   s.app().db->execute("UPDATE password_reset_tokens SET expires_at = '2000-01-01T00:00:00Z'");
   for (const std::string& t : {token, std::string("unknown-token"), std::string(5000, 'x')}) {
@@ -297,4 +301,35 @@ TEST(ChangePassword, ChecksTheCurrentPasswordAndTheLengthRule) {
   EXPECT_EQ(ok.body["message"], "Mot de passe modifié avec succès");
   EXPECT_EQ(login(s, kTeacher, "nouveau-mot-2026").status, 200);
   EXPECT_EQ(login(s, kTeacher).status, 401);
+}
+
+// Changing the password ends the account's other sessions, as a reset does; the session
+// that changed it goes on with the tokens of the answer.
+TEST(ChangePassword, EndsTheOtherSessions) {
+  TestService s;
+  auto other = login(s, kTeacher);
+  auto mine = login(s, kTeacher);
+  ASSERT_EQ(other.status, 200);
+  auto changed = s.post("/api/user/change-password",
+                        {{"currentPassword", kDemoPassword}, {"newPassword", "nouveau-mot-2026"}},
+                        mine.body["token"].get<std::string>());
+  ASSERT_EQ(changed.status, 200) << changed.raw;
+  EXPECT_EQ(s.post("/api/token/refresh", {{"refresh_token", other.body["refresh_token"]}}).status, 401);
+  EXPECT_EQ(s.post("/api/token/refresh", {{"refresh_token", mine.body["refresh_token"]}}).status, 401);
+  auto next = s.post("/api/token/refresh", {{"refresh_token", changed.body["refresh_token"]}});
+  EXPECT_EQ(next.status, 200) << next.raw;
+  EXPECT_EQ(s.get("/api/me/roles", changed.body["token"].get<std::string>()).status, 200);
+}
+
+// The answer to a forgotten password takes the same fixed floor whether the account
+// exists or not (the lookup and the mail come after it).
+TEST(PasswordForgot, AnswersAfterTheSameFloorForKnownAndUnknownAccounts) {
+  TestService s;
+  for (const std::string& identifier : {std::string(kTeacher), std::string("personne@demo.norvane.test")}) {
+    auto started = std::chrono::steady_clock::now();
+    auto a = s.post("/api/password/forgot", {{"identifier", identifier}});
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(a.status, 200);
+    EXPECT_GE(took, std::chrono::milliseconds(100)) << identifier;
+  }
 }

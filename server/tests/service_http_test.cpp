@@ -166,7 +166,7 @@ TEST(Cors, AllowListPreflightAndOthers) {
 }
 
 TEST(Refusals, UnknownPathsTooLargeBodiesAndBadContentTypes) {
-  TestService s([](Settings& settings) { settings.max_body_bytes = 64 * 1024; });
+  TestService s([](Settings& settings) { settings.max_json_body_bytes = 64 * 1024; });
   std::string token = s.token_for("directeur@demo.norvane.test");
   for (std::string path : {"/api/nope", "/api/notifications/a/b", "/api", "/uploads/none.pdf"}) {
     auto a = s.get(path, token);
@@ -239,4 +239,59 @@ TEST(Uploads, ServesStoredFilesOnlyFromTheUploadsFolder) {
   EXPECT_EQ(a.header("X-Content-Type-Options"), "nosniff");
   EXPECT_EQ(s.get("/uploads/../norvane.db").status, 404);
   EXPECT_EQ(s.get("/uploads/%2e%2e/norvane.db").status, 404);
+}
+
+// Uploaded files are never live content of the application's origin: only PDF, PNG and
+// JPEG, recognised by their content, are shown inline; the rest is a sandboxed download.
+TEST(Uploads, OnlyPdfAndImagesAreShownInline) {
+  TestService s;
+  auto dir = s.data_dir() / "uploads";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string inline_type;  // empty: served as an attachment
+  };
+  const std::vector<Case> cases = {
+      {"x.pdf", "%PDF-1.7\n", "application/pdf"},
+      {"x.png", std::string("\x89PNG\r\n\x1a\n", 8) + "data", "image/png"},
+      {"x.jpg", "\xff\xd8\xff\xe0data", "image/jpeg"},
+      {"x.html", "<html><script>alert(1)</script></html>", ""},
+      {"x.svg", "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script></svg>", ""},
+      {"fake.pdf", "<html><script>alert(1)</script></html>", ""},
+      {"x.txt", "bonjour", ""},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name, std::ios::binary) << c.content;
+    auto a = s.get("/uploads/" + c.name);
+    ASSERT_EQ(a.status, 200) << c.name;
+    EXPECT_EQ(a.header("X-Content-Type-Options"), "nosniff") << c.name;
+    if (c.inline_type.empty()) {
+      EXPECT_EQ(a.header("Content-Type"), "application/octet-stream") << c.name;
+      EXPECT_EQ(a.header("Content-Disposition"), "attachment") << c.name;
+      EXPECT_EQ(a.header("Content-Security-Policy"), "sandbox") << c.name;
+    } else {
+      EXPECT_EQ(a.header("Content-Type"), c.inline_type) << c.name;
+      EXPECT_EQ(a.header("Content-Disposition"), "inline") << c.name;
+    }
+  }
+}
+
+// The database and the data directory's folders are private to the service's user.
+TEST(DataDirectory, DatabaseAndFoldersArePrivate) {
+  TempDir dir;
+  Settings settings;
+  settings.data_dir = dir.path();
+  settings.jwt_secret = crypto::random_token(48);
+  {
+    App app(settings);
+    app.db->write([&] { app.db->execute("CREATE TABLE IF NOT EXISTS probe (x INTEGER)"); });
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(dir.path() / "norvane.db"), fs::perms::owner_read | fs::perms::owner_write);
+    if (fs::exists(dir.path() / "norvane.db-wal"))
+      EXPECT_EQ(mode(dir.path() / "norvane.db-wal"), fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* sub : {"uploads", "outbox", "secrets"})
+      EXPECT_EQ(mode(dir.path() / sub), fs::perms::owner_all) << sub;
+  }
 }

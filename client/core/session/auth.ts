@@ -5,6 +5,7 @@ import { queueStore } from '@/core/offline-queue/store';
 import { clearQueryCache } from '@/core/query-cache';
 import { decodeTokenClaims } from './claims';
 import { useSessionStore } from './store';
+import { storeRefreshedTokens } from './tokens';
 import type { AuthUser, LoginAnswer } from './types';
 
 const JSON_CALL = { contentType: 'application/json', accept: 'application/json', skipOfflineQueue: true } as const;
@@ -91,6 +92,16 @@ export function resetPassword(token: string, password: string): Promise<LoginAns
   return api.post<LoginAnswer>('/api/password/reset', { token, password }, JSON_CALL);
 }
 
-export function changePassword(currentPassword: string, newPassword: string): Promise<unknown> {
-  return api.post('/api/user/change-password', { currentPassword, newPassword }, JSON_CALL);
+/** Changing the password ends every other session: this one goes on with the new tokens. */
+export async function changePassword(currentPassword: string, newPassword: string): Promise<unknown> {
+  const answer = await api.post<{ token?: string; refresh_token?: string }>(
+    '/api/user/change-password',
+    { currentPassword, newPassword },
+    JSON_CALL,
+  );
+  if (answer && typeof answer.token === 'string' && answer.token !== '') {
+    const user = storeRefreshedTokens(answer.token, answer.refresh_token);
+    if (user) useSessionStore.getState().publishUser(user);
+  }
+  return answer;
 }

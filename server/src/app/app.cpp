@@ -1,6 +1,8 @@
 #include "app/app.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -40,11 +42,33 @@ std::string load_or_create_secret(const Settings& settings) {
   return secret;
 }
 
+void make_private_dir(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  ::chmod(dir.c_str(), 0700);
+}
+
+void make_private_database_file(const std::filesystem::path& file) {
+  // Created here with mode 0600 when absent (SQLite gives its WAL and shared-memory files
+  // the mode of the database file); an existing file is made private too.
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    auto side = file.string() + suffix;
+    if (std::filesystem::exists(side)) ::chmod(side.c_str(), 0600);
+  }
+}
+
 App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
   crypto::initialize();
+  // School data is private to the service's user: 0700 folders, 0600 files.
   std::filesystem::create_directories(settings.data_dir);
+  for (const char* sub : {"uploads", "outbox", "secrets"}) make_private_dir(settings.data_dir / sub);
   auto db_path = settings.database_path();
   if (db_path.has_parent_path()) std::filesystem::create_directories(db_path.parent_path());
+  make_private_database_file(db_path);
   db = store::Database::open_sqlite(db_path.string());
   store::migrate(*db);
   std::string secret = load_or_create_secret(settings);
@@ -61,7 +85,19 @@ App::~App() = default;
 http::Services App::http_services() { return {*this, *db, router, *authenticator, memberships}; }
 
 http::ServerOptions App::server_options() const {
-  return {settings.workers, settings.max_body_bytes, settings.client_dir, settings.cors_origins, settings.access_log};
+  http::ServerOptions o;
+  o.workers = settings.workers;
+  o.io_threads = settings.io_threads;
+  o.max_body_bytes = settings.max_body_bytes;
+  o.max_json_body_bytes = settings.max_json_body_bytes;
+  o.tls_cert = settings.tls_cert;
+  o.tls_key = settings.tls_key;
+  o.client_dir = settings.client_dir;
+  o.cors_origins = settings.cors_origins;
+  o.trusted_proxies = settings.trusted_proxies;
+  o.timeouts = settings.http_timeouts;
+  o.access_log = settings.access_log;
+  return o;
 }
 
 }  // namespace norvane

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/background.hpp"
 #include "app/settings.hpp"
 #include "auth/gateway.hpp"
 #include "auth/jwt.hpp"
@@ -35,10 +36,18 @@ struct App {
   // What the HTTP layer sees of the service, and how it listens.
   http::Services http_services();
   http::ServerOptions server_options() const;
+
+  // Declared last: stopped first, after running what is queued, while the rest is alive.
+  BackgroundTasks background;
 };
 
 // Every resource family's routes (modules.cpp).
 void register_all_routes(http::Router& router, App& app);
+
+// A folder (and its parents) created if needed, with mode 0700.
+void make_private_dir(const std::filesystem::path& dir);
+// The SQLite database file created empty if needed, and it and its side files made 0600.
+void make_private_database_file(const std::filesystem::path& file);
 
 // The signing secret: the setting when given, else DATA/secrets/jwt.key, created once
 // with mode 0600.

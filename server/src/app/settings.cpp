@@ -34,8 +34,15 @@ void Settings::load_environment() {
   if (auto v = env("NORVANE_SMTP_USER")) smtp.user = v;
   if (auto v = env("NORVANE_SMTP_PASSWORD")) smtp.password = v;
   if (auto v = env("NORVANE_SMTP_FROM")) smtp.from = v;
-  if (auto v = env("NORVANE_WORKERS")) workers = std::max(8, std::atoi(v));
+  if (auto v = env("NORVANE_WORKERS")) workers = std::max(2, std::atoi(v));
+  if (auto v = env("NORVANE_IO_THREADS")) io_threads = std::max(0, std::atoi(v));
   if (auto v = env("NORVANE_MAX_BODY_BYTES")) max_body_bytes = std::max<long long>(1024, std::atoll(v));
+  if (auto v = env("NORVANE_MAX_JSON_BODY_BYTES")) max_json_body_bytes = std::max<long long>(1024, std::atoll(v));
+  // The command line's --tls-cert and --tls-key win over the environment.
+  if (auto v = env("NORVANE_TLS_CERT"); v && tls_cert.empty()) tls_cert = v;
+  if (auto v = env("NORVANE_TLS_KEY"); v && tls_key.empty()) tls_key = v;
+  if (auto v = env("NORVANE_TRUSTED_PROXIES")) trusted_proxies = parse_origin_list(v);
+  if (auto v = env("NORVANE_BENCH_ROUTES")) bench_routes = std::string(v) == "1";
   if (auto v = env("NORVANE_ACCESS_LOG")) access_log = std::string(v) != "0" && std::string(v) != "off";
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auth/throttle.hpp"
+#include "http/server_options.hpp"
 
 namespace norvane {
 
@@ -27,13 +28,25 @@ struct Settings {
   std::string public_url;  // empty = http://HOST:PORT
   SmtpSettings smtp;
   std::filesystem::path client_dir;  // the built web client; empty = none
-  int workers = 128;                 // one per keep-alive connection
-  std::size_t max_body_bytes = 16 * 1024 * 1024;
+  int workers = 16;     // the worker pool for blocking work (database, documents)
+  int io_threads = 0;   // threads reading and writing connections; 0 = one per core
+  std::size_t max_body_bytes = 16 * 1024 * 1024;     // uploads
+  std::size_t max_json_body_bytes = 1024 * 1024;     // JSON bodies, parsed whole in memory
+  // HTTPS served by the service itself: a PEM certificate chain and its private key.
+  std::filesystem::path tls_cert;
+  std::filesystem::path tls_key;
+  // Reverse proxies whose X-Forwarded-For names the client (their addresses, e.g. 127.0.0.1).
+  std::vector<std::string> trusted_proxies;
+  // Registers GET /api/bench/noop, the benchmark's ceiling (off in service).
+  bool bench_routes = false;
+  http::HttpTimeouts http_timeouts;
   bool access_log = true;
   auth::ThrottleLimits throttle;
 
   // Reads NORVANE_JWT_SECRET, NORVANE_CORS_ORIGINS, NORVANE_PUBLIC_URL, NORVANE_SMTP_*,
-  // NORVANE_CLIENT_DIR, NORVANE_WORKERS, NORVANE_MAX_BODY_BYTES, NORVANE_ACCESS_LOG.
+  // NORVANE_CLIENT_DIR, NORVANE_WORKERS, NORVANE_IO_THREADS, NORVANE_MAX_BODY_BYTES,
+  // NORVANE_MAX_JSON_BODY_BYTES, NORVANE_TLS_CERT, NORVANE_TLS_KEY, NORVANE_TRUSTED_PROXIES,
+  // NORVANE_BENCH_ROUTES, NORVANE_ACCESS_LOG.
   void load_environment();
   // The address links in mails and tickets start with (no trailing slash).
   std::string effective_public_url() const;

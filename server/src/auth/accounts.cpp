@@ -35,16 +35,10 @@ std::string add_membership(store::Database& db, const std::string& user_id, cons
   return id;
 }
 
-void set_password(store::Database& db, const std::string& user_id, const std::string& password_hash,
-                  const std::optional<std::string>& keep_family) {
+void set_password(store::Database& db, const std::string& user_id, const std::string& password_hash) {
   const std::string now = clock::now_iso();
   db.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", {password_hash, now, user_id});
-  if (keep_family)
-    db.execute(
-        "UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL AND family_id <> ?",
-        {now, user_id, *keep_family});
-  else
-    db.execute("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL", {now, user_id});
+  db.execute("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL", {now, user_id});
 }
 
 }  // namespace norvane::auth

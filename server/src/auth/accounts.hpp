@@ -30,10 +30,8 @@ std::string create_account(store::Database& db, const NewAccount& account);
 std::string add_membership(store::Database& db, const std::string& user_id, const std::string& school_id,
                            const std::vector<std::string>& roles, const std::string& since);
 
-// Stores a new password hash and ends the user's sessions, all of them or all but the
-// refresh-token family `keep_family` (the session that changed it). Whoever knew the
-// old password is signed out. Call inside a write transaction.
-void set_password(store::Database& db, const std::string& user_id, const std::string& password_hash,
-                  const std::optional<std::string>& keep_family = std::nullopt);
+// Stores a new password hash and ends every session of the user: whoever knew the old
+// password is signed out. Call inside a write transaction.
+void set_password(store::Database& db, const std::string& user_id, const std::string& password_hash);
 
 }  // namespace norvane::auth

@@ -1,4 +1,5 @@
 // Sign-in, token refresh, password forgot/reset/change and the caller's roles.
+#include <chrono>
 #include <string>
 
 #include "app/app.hpp"
@@ -30,6 +31,8 @@ const char* kBadCredentials = "Identifiants incorrects";
 const char* kForgotAnswer =
     "Si un compte correspond à cet identifiant, un email contenant un lien de réinitialisation vient d'être "
     "envoyé. Le lien expire dans 30 minutes.";
+// Every answer to a forgotten-password request takes at least this long.
+constexpr auto kForgotAnswerFloor = std::chrono::milliseconds(100);
 const char* kBadResetLink = "Lien invalide ou expiré. Refaites une demande.";
 
 Reply too_many_attempts(std::int64_t seconds) {
@@ -82,15 +85,21 @@ Reply forgot_password(RequestContext& ctx) {
     body.fail("identifier", "Entrez une adresse e-mail valide ou un NPI (10 chiffres)");
   body.finish();
   App& app = ctx.app;
-  // The same answer whether the account exists or not.
-  if (auto user = find_user_by_identifier(*app.db, *identifier)) {
-    if (auto token = create_reset_token(*app.db, user->id)) {
-      std::string link = app.settings.effective_public_url() + "/reset-password/" + *token;
-      app.mailer->send({user->email, "Réinitialisation de votre mot de passe Norvane",
-                        reset_mail_text(user->firstname, link)});
+  // The same answer, in the same time, whether the account exists or not: the account
+  // is looked up and the mail written after the answer, and the answer waits for a
+  // fixed floor (without holding a worker).
+  app.background.post([&app, identifier = *identifier] {
+    if (auto user = find_user_by_identifier(*app.db, identifier)) {
+      if (auto token = create_reset_token(*app.db, user->id)) {
+        std::string link = app.settings.effective_public_url() + "/reset-password/" + *token;
+        app.mailer->send({user->email, "Réinitialisation de votre mot de passe Norvane",
+                          reset_mail_text(user->firstname, link)});
+      }
     }
-  }
-  return nlohmann::json{{"message", kForgotAnswer}};
+  });
+  Reply reply(nlohmann::json{{"message", kForgotAnswer}});
+  reply.not_before = ctx.request.received_at + kForgotAnswerFloor;
+  return reply;
 }
 
 Reply reset_password(RequestContext& ctx) {
@@ -143,10 +152,14 @@ Reply change_password(RequestContext& ctx) {
   app.throttle.record_success(throttle_key);
   std::string hash = hash_password(*next);
   app.db->write([&] {
-    app.db->execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
-                    {hash, clock::now_iso(), user->id});
+    // Whoever knew the old password is signed out everywhere, as after a reset; this
+    // session goes on with the new tokens of the answer.
+    set_password(*app.db, user->id, hash);
   });
-  return nlohmann::json{{"message", "Mot de passe modifié avec succès"}};
+  auto session = issue_session(app, *user);
+  return nlohmann::json{{"message", "Mot de passe modifié avec succès"},
+                        {"token", session.token},
+                        {"refresh_token", session.refresh_token}};
 }
 
 Reply my_roles(RequestContext& ctx) { return nlohmann::json{{"roles", roles_of_user(*ctx.app.db, ctx.user_id())}}; }

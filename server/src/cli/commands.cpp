@@ -56,7 +56,8 @@ int serve(Settings settings) {
   App app(std::move(settings));
   http::HttpServer server(app.http_services(), app.server_options());
   int port = server.bind(app.settings.host, app.settings.port);
-  std::cerr << "norvane: listening on http://" << app.settings.host << ":" << port << " (data: "
+  std::cerr << "norvane: listening on " << (app.settings.tls_cert.empty() ? "http" : "https") << "://"
+            << app.settings.host << ":" << port << " (data: "
             << app.settings.data_dir.string() << ", client: "
             << (app.settings.client_dir.empty() ? std::string("none") : app.settings.client_dir.string()) << ")\n";
 
@@ -245,6 +246,8 @@ int run(int argc, char** argv) {
   serve_cmd->add_option("--host", settings.host, "Address to listen on")->capture_default_str();
   serve_cmd->add_option("--port", settings.port, "Port to listen on (0: any free port)")->capture_default_str();
   serve_cmd->add_option("--client", client_dir, "Directory of the built web client");
+  serve_cmd->add_option("--tls-cert", settings.tls_cert, "Serve HTTPS with this PEM certificate chain");
+  serve_cmd->add_option("--tls-key", settings.tls_key, "Private key (PEM) of the HTTPS certificate");
 
   auto* migrate_cmd = program.add_subcommand("migrate", "Apply pending database migrations");
   add_common(migrate_cmd);

@@ -19,8 +19,8 @@ constexpr const char* kTicketPurpose = "guide-ticket";
 constexpr const char* kSessionPurpose = "guide-session";
 constexpr const char* kCookieName = "norvane_guide";
 
-std::string cookie_value(const httplib::Request& req, const std::string& name) {
-  for (auto& part : text::split(req.get_header_value("Cookie"), ';')) {
+std::string cookie_value(const http::Request& req, const std::string& name) {
+  for (auto& part : text::split(req.header("Cookie"), ';')) {
     std::string item = text::trim(part);
     if (item.rfind(name + "=", 0) == 0) return item.substr(name.size() + 1);
   }

@@ -5,7 +5,7 @@
 
 namespace norvane::http {
 
-RequestContext::RequestContext(const Services& services_, const httplib::Request& request_, const Route& route_,
+RequestContext::RequestContext(const Services& services_, const Request& request_, const Route& route_,
                                std::unordered_map<std::string, std::string> params)
     : services(services_), app(services_.app), request(request_), route(route_), params_(std::move(params)) {}
 
@@ -17,10 +17,10 @@ const std::string& RequestContext::param(const std::string& name) const {
 
 std::optional<std::string> RequestContext::query(const std::string& name) const {
   if (!request.has_param(name)) return std::nullopt;
-  return request.get_param_value(name);
+  return request.param(name);
 }
 
-std::string RequestContext::header(const std::string& name) const { return request.get_header_value(name); }
+std::string RequestContext::header(const std::string& name) const { return request.header(name); }
 
 nlohmann::json parse_json_body(const std::string& body) {
   bool only_space = true;

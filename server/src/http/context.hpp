@@ -1,13 +1,12 @@
 #pragma once
 // Everything a handler sees of one request: path parameters, query, the parsed body,
 // the caller, and the access helper.
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "http/request.hpp"
 #include "http/router.hpp"
 #include "http/services.hpp"
 
@@ -15,12 +14,12 @@ namespace norvane::http {
 
 class RequestContext {
  public:
-  RequestContext(const Services& services, const httplib::Request& request, const Route& route,
+  RequestContext(const Services& services, const Request& request, const Route& route,
                  std::unordered_map<std::string, std::string> params);
 
   const Services& services;
   App& app;  // the service's shared state, for the handlers
-  const httplib::Request& request;
+  const Request& request;
   const Route& route;
 
   // A path parameter of the route pattern.
@@ -28,7 +27,7 @@ class RequestContext {
   // A query parameter; nullopt when absent.
   std::optional<std::string> query(const std::string& name) const;
   std::string header(const std::string& name) const;
-  std::string client_address() const { return request.remote_addr; }
+  std::string client_address() const { return request.remote_address; }
 
   // The JSON body; an empty body reads as {}. Malformed JSON is refused with 400.
   const nlohmann::json& body();

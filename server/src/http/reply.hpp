@@ -1,5 +1,6 @@
 #pragma once
 // What a handler answers: JSON (the usual case) or raw bytes with a content type.
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ struct Reply {
   std::optional<std::string> raw;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Not written before this instant: a fixed floor for answers whose timing must not
+  // tell anything (the wait holds no worker).
+  std::optional<std::chrono::steady_clock::time_point> not_before;
 
   Reply() = default;
   Reply(nlohmann::json body, int status_code = 200) : status(status_code), json(std::move(body)) {}

@@ -5,6 +5,7 @@
 //
 // Patterns are literal segments and parameters: "/api/notifications/{id}"; a last
 // segment "{name...}" takes the rest of the path ("/uploads/{file...}").
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,12 @@ struct RouteOptions {
   // idempotency record; routes that manage their own work (sign-in, mails) opt out.
   bool transactional = true;
   bool idempotent = true;
+  // Request bodies of the route: JSON, capped by the JSON body limit (1 MB by default),
+  // or uploads (multipart or raw files), capped by the larger body limit.
+  bool uploads = false;
+  // A handler that neither blocks nor waits (no database, no file) runs on the I/O
+  // thread instead of the worker pool.
+  bool inline_handler = false;
 };
 
 struct Route {

@@ -1,6 +1,5 @@
 #include "http/server.hpp"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +15,6 @@
 namespace norvane::http {
 
 namespace {
-
-thread_local std::chrono::steady_clock::time_point request_started{};
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -39,18 +36,13 @@ struct RollbackWith {
   Reply reply;
 };
 
-void write_log_line(const httplib::Request& req, const httplib::Response& res) {
-  std::string duration = "-";
-  if (request_started.time_since_epoch().count() != 0) {
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - request_started)
-                  .count();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2fms", us / 1000.0);
-    duration = buffer;
-    request_started = {};
-  }
+void write_log_line(const Request& req, int status) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - req.received_at)
+                .count();
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.2fms", us / 1000.0);
   std::string line = clock::now_iso() + " " + req.method + " " + loggable_path(req.path) + " " +
-                     std::to_string(res.status) + " " + duration + "\n";
+                     std::to_string(status) + " " + duration + "\n";
   // One write per line: lines from concurrent workers never interleave, and no lock is taken.
   ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
@@ -68,93 +60,43 @@ std::string loggable_path(const std::string& path) {
   return out;
 }
 
-HttpServer::HttpServer(Services services, ServerOptions options)
-    : services_(services), options_(std::move(options)), cors_(options_.cors_origins), site_(options_.client_dir) {
-  int workers = options_.workers;
-  server_.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
-  // Without TCP_NODELAY, Nagle and delayed acknowledgements hold keep-alive answers for tens of ms.
-  server_.set_tcp_nodelay(true);
-  server_.set_keep_alive_max_count(100000);
-  server_.set_keep_alive_timeout(5);
-  server_.set_read_timeout(10);
-  server_.set_write_timeout(10);
-  server_.set_payload_max_length(options_.max_body_bytes);
-
-  server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    request_started = std::chrono::steady_clock::now();
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-  server_.Get(".*", handler);
-  server_.Post(".*", handler);
-  server_.Put(".*", handler);
-  server_.Patch(".*", handler);
-  server_.Delete(".*", handler);
-  server_.Options(".*", handler);
-
-  // Answers httplib makes itself (body too large, unreadable request) become JSON too.
-  server_.set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const httplib::Request& req, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string text = res.status == 413 ? "La requête est trop volumineuse."
-                       : res.status == 404 ? "Ressource introuvable."
-                                           : "Requête invalide.";
-    for (auto& [k, v] : cors_.answer_headers(req.get_header_value("Origin"))) res.set_header(k, v);
-    res.set_content(dump(message(text)), "application/json; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    res.set_content(dump(message("Erreur interne du serveur.")), "application/json; charset=utf-8");
-  });
-  if (options_.access_log) server_.set_logger(write_log_line);
-  // Remember the listening socket: bind() widens its accept backlog afterwards.
-  server_.set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
-    listening_socket_ = sock;
-  });
-}
-
-HttpServer::~HttpServer() { stop(); }
-
-int HttpServer::bind(const std::string& host, int port) {
-  int bound = port;
-  if (port == 0) {
-    bound = server_.bind_to_any_port(host);
-    if (bound <= 0) throw std::runtime_error("cannot listen on " + host);
-  } else if (!server_.bind_to_port(host, port)) {
-    throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  }
-  // The packaged library listens with a backlog of 5: a burst of new connections (a
-  // school's machines reconnecting together) overflows it, and each dropped connection
-  // waits a second for its retry. Listening again on the same socket widens the queue.
-  if (listening_socket_ >= 0) ::listen(listening_socket_, SOMAXCONN);
-  return bound;
-}
-
-void HttpServer::run() { server_.listen_after_bind(); }
-
-void HttpServer::stop() {
-  if (server_.is_running()) server_.stop();
-}
-
-void HttpServer::handle(const httplib::Request& req, httplib::Response& res) {
-  const std::string origin = req.get_header_value("Origin");
+void HttpServer::add_common_headers(Response& res, const std::string& origin) const {
   res.set_header("X-Content-Type-Options", "nosniff");
-  if (req.method == "OPTIONS") {
-    auto headers = cors_.preflight_headers(origin);
-    for (auto& [k, v] : headers) res.set_header(k, v);
-    res.status = 204;
-    return;
-  }
   for (auto& [k, v] : cors_.answer_headers(origin)) res.set_header(k, v);
+}
 
-  Reply reply = dispatch(req);
-  res.status = reply.status;
-  for (auto& [k, v] : reply.headers) res.set_header(k, v);
-  // The body is moved in rather than copied (set_content copies).
-  res.body = reply.raw ? std::move(*reply.raw) : dump(reply.json);
-  res.set_header("Content-Type", reply.raw ? reply.content_type : std::string("application/json; charset=utf-8"));
+Response HttpServer::refusal(int status, const std::string& text, const std::string& origin) const {
+  Response res;
+  res.status = status;
+  add_common_headers(res, origin);
+  res.set_header("Content-Type", "application/json; charset=utf-8");
+  res.body = dump(message(text));
+  return res;
+}
+
+Response HttpServer::handle(const Request& req) {
+  Response res;
+  const std::string origin = req.header("Origin");
+  if (req.method == "OPTIONS") {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    for (auto& [k, v] : cors_.preflight_headers(origin)) res.set_header(k, v);
+    res.status = 204;
+  } else {
+    add_common_headers(res, origin);
+    Reply reply = dispatch(req);
+    res.status = reply.status;
+    for (auto& [k, v] : reply.headers) {
+      if (iequals(k, "Set-Cookie")) res.headers.emplace_back(k, v);
+      else res.set_header(k, v);
+    }
+    // The body is moved in rather than copied.
+    res.body = reply.raw ? std::move(*reply.raw) : dump(reply.json);
+    res.set_header("Content-Type",
+                   reply.raw ? reply.content_type : std::string("application/json; charset=utf-8"));
+    res.not_before = reply.not_before;
+  }
+  if (options_.access_log) write_log_line(req, res.status);
+  return res;
 }
 
 void HttpServer::authenticate(RequestContext& ctx) {
@@ -169,7 +111,7 @@ void HttpServer::authenticate(RequestContext& ctx) {
   if (ctx.route.access.kind != Access::Kind::Public) unauthorized();
 }
 
-Reply HttpServer::dispatch(const httplib::Request& req) {
+Reply HttpServer::dispatch(const Request& req) {
   try {
     auto match = services_.router.match(req.method, req.path);
     if (!match) {
@@ -181,7 +123,7 @@ Reply HttpServer::dispatch(const httplib::Request& req) {
     RequestContext ctx(services_, req, *match->route, std::move(match->params));
     authenticate(ctx);
     if (match->route->is_mutation() && !req.body.empty() &&
-        !is_json_content_type(req.get_header_value("Content-Type")))
+        !is_json_content_type(req.header("Content-Type")) && !match->route->options.uploads)
       bad_request("Le corps de la requête doit être du JSON (application/json ou application/ld+json).");
     return run_route(ctx);
   } catch (const ApiError& e) {

@@ -67,6 +67,7 @@ class OutboxMailer : public Mailer {
   void send(const Mail& mail) override {
     try {
       std::filesystem::create_directories(dir_);
+      ::chmod(dir_.c_str(), 0700);
       std::string id = crypto::uuid_v4();
       std::string name = clock::now_iso() + "-" + id.substr(0, 8) + ".eml";
       for (char& c : name)
