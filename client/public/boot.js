@@ -1,0 +1,28 @@
+// Runs before the first paint (a blocking script at the top of the entry document; the desktop
+// program's content policy allows no inline script). The entry document carries the sign-in
+// screen, rendered at build time; it is shown only where the application itself will show it:
+// at "/" with no stored session. Until the application takes that markup over, a submitted
+// form is held, then submitted again by the application (main.tsx), with what was typed.
+(function () {
+  function storedUser(storage) {
+    try {
+      var raw = window[storage].getItem('auth');
+      var user = raw ? JSON.parse(raw) : null;
+      return !!user && typeof user.token === 'string' && user.token !== '';
+    } catch (e) {
+      return false;
+    }
+  }
+  if (location.pathname !== '/' || storedUser('localStorage') || storedUser('sessionStorage')) return;
+  document.documentElement.setAttribute('data-prepaint', 'sign-in');
+  var boot = (window.__norvaneBoot = { heldForm: null, done: false });
+  document.addEventListener(
+    'submit',
+    function (event) {
+      if (boot.done) return;
+      event.preventDefault();
+      boot.heldForm = event.target;
+    },
+    true,
+  );
+})();
