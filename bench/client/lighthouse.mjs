@@ -7,9 +7,9 @@
 //
 // With several --client builds (say before=/tmp/before/client/dist after=client/dist), the
 // runs alternate between them, so that every build sees the same machine load; the medians
-// of each build are printed side by side.
+// of each build are printed side by side. LIGHTHOUSE_SAVE=DIR keeps each run's full report there.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, normalize, resolve } from 'node:path';
@@ -50,12 +50,16 @@ function staticImports(code) {
   return [...found];
 }
 
-/** The entry chunk, the chunks the entry document preloads, and all they import statically. */
-export function startupJavaScript(dist) {
+/**
+ * The entry chunk, the chunks the entry document preloads, and all they import statically;
+ * with `signIn`, also the sign-in screen's modules that /boot.js preloads on that screen.
+ */
+export function startupJavaScript(dist, { signIn = false } = {}) {
   const html = readFileSync(join(dist, 'index.html'), 'utf8');
   const roots = [
     ...[...html.matchAll(/<script[^>]*type="module"[^>]*src="([^"]+)"/g)].map((m) => m[1]),
     ...[...html.matchAll(/<link[^>]*rel="modulepreload"[^>]*href="([^"]+)"/g)].map((m) => m[1]),
+    ...(signIn ? (html.match(/<meta name="norvane-sign-in-modules" content="([^"]*)"/)?.[1] ?? '').split(' ').filter(Boolean) : []),
   ];
   const seen = new Map();
   const visit = (file) => {
@@ -160,6 +164,7 @@ export async function lighthouseRun(baseUrl, pageName) {
       { extends: 'lighthouse:default', settings: { onlyCategories: ['performance', 'accessibility', 'best-practices'] } },
     );
     const lhr = result.lhr;
+    if (process.env.LIGHTHOUSE_SAVE) writeFileSync(join(process.env.LIGHTHOUSE_SAVE, `${pageName}-${Date.now()}.json`), JSON.stringify(lhr));
     if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.code} ${lhr.runtimeError.message}`);
     const finalPath = new URL(lhr.finalDisplayedUrl).pathname;
     if (finalPath !== path) throw new Error(`${pageName}: the page ended on ${finalPath} instead of ${path}`);
@@ -255,7 +260,9 @@ if (import.meta.main ?? process.argv[1] === import.meta.filename) {
   if (!clients.length) clients = [{ label: 'client', dist: join(ROOT, 'client/dist') }];
   for (const { label, dist } of clients) {
     const js = startupJavaScript(dist);
-    console.log(`${label}: start-up JavaScript ${js.files.length} files, ${kb(js.raw)} uncompressed, ${kb(js.gz)} gzip`);
+    const signIn = startupJavaScript(dist, { signIn: true });
+    console.log(`${label}: start-up JavaScript ${js.files.length} files, ${kb(js.raw)} uncompressed, ${kb(js.gz)} gzip; ` +
+      `with the sign-in screen's modules ${kb(signIn.raw)}, ${kb(signIn.gz)} gzip`);
   }
   await lighthouseBench({ clients, runs, pages: pages.length ? pages : undefined });
 }

@@ -82,6 +82,39 @@ async function renderSignInScreen(config: ResolvedConfig): Promise<string> {
   }
 }
 
+type Bundle = NonNullable<Parameters<Extract<NonNullable<Plugin['transformIndexHtml']>, { handler: unknown }>['handler']>[1]['bundle']>;
+type Chunk = Extract<Bundle[string], { type: 'chunk' }>;
+
+/** A chunk and every chunk it imports statically. */
+function withStaticImports(bundle: Bundle, fileName: string, into = new Set<string>()): Set<string> {
+  const chunk = bundle[fileName];
+  if (!chunk || chunk.type !== 'chunk' || into.has(fileName)) return into;
+  into.add(fileName);
+  for (const imported of chunk.imports) withStaticImports(bundle, imported, into);
+  return into;
+}
+
+/** What main.tsx loads on every start: the chunks it imports dynamically, step by step. */
+function startModules(bundle: Bundle, entry: Chunk | undefined): Set<string> {
+  const files = new Set<string>();
+  for (const file of entry?.dynamicImports ?? []) withStaticImports(bundle, file, files);
+  // The entry's own static imports are preloaded by Vite already.
+  for (const file of entry ? withStaticImports(bundle, entry.fileName) : []) files.delete(file);
+  return files;
+}
+
+/** The route modules of the sign-in screen ("/": the guest layout and the log-in page). */
+function signInScreenModules(bundle: Bundle): Set<string> {
+  const files = new Set<string>();
+  for (const chunk of Object.values(bundle)) {
+    if (chunk.type !== 'chunk' || !chunk.facadeModuleId) continue;
+    if (/core\/navigation\/GuestLayout\.tsx$|core\/session\/LoginPage\.tsx$/.test(chunk.facadeModuleId)) {
+      withStaticImports(bundle, chunk.fileName, files);
+    }
+  }
+  return files;
+}
+
 /** While /boot.js has not chosen to show it, the build-time markup stays hidden. */
 const HIDE_UNLESS_CHOSEN = 'html:not([data-prepaint]) #root[data-prepainted]{display:none}';
 
@@ -104,12 +137,21 @@ export function prepaintPlugin(): Plugin {
         if (!sheet || sheet.type !== 'asset') throw new Error(`prepaint: ${styleLink[2]} is not in the build`);
         const critical = criticalCss(String(sheet.source), markup);
         const font = Object.keys(ctx.bundle).find((name) => /inter-latin-wght-normal-[\w-]+\.woff2$/.test(name));
+        const preloads = startModules(ctx.bundle, ctx.chunk);
+        const entryModules = ctx.chunk ? withStaticImports(ctx.bundle, ctx.chunk.fileName) : new Set<string>();
+        const signInModules = [...signInScreenModules(ctx.bundle)].filter((file) => !preloads.has(file) && !entryModules.has(file));
         const head = [
           `<style>${HIDE_UNLESS_CHOSEN}${critical}</style>`,
           `<link rel="preload" as="style"${styleLink[1] ?? ''} href="${styleLink[2]}" data-app-styles>`,
           ...(font ? [`<link rel="preload" as="font" type="font/woff2" crossorigin href="/${font}">`] : []),
+          ...[...preloads].map((file) => `<link rel="modulepreload" crossorigin href="/${file}">`),
         ].join('\n    ');
+        // /boot.js preloads these when it shows the sign-in screen: the list comes before it.
+        const signInList = `<meta name="norvane-sign-in-modules" content="${signInModules.map((file) => `/${file}`).join(' ')}">`;
+        const bootScript = '<script src="/boot.js"></script>';
+        if (!html.includes(bootScript)) throw new Error('prepaint: the entry document does not load /boot.js');
         return html
+          .replace(bootScript, `${signInList}\n    ${bootScript}`)
           .replace(styleLink[0], head)
           .replace('<div id="root"></div>', `<div id="root" data-prepainted>${markup}</div>`);
       },

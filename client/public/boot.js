@@ -15,6 +15,17 @@
   }
   if (location.pathname !== '/' || storedUser('localStorage') || storedUser('sessionStorage')) return;
   document.documentElement.setAttribute('data-prepaint', 'sign-in');
+  // The modules of the sign-in screen load at once, beside the start-up code.
+  var modules = document.querySelector('meta[name="norvane-sign-in-modules"]');
+  var files = modules ? modules.getAttribute('content').split(' ') : [];
+  for (var i = 0; i < files.length; i++) {
+    if (!files[i]) continue;
+    var link = document.createElement('link');
+    link.rel = 'modulepreload';
+    link.crossOrigin = '';
+    link.href = files[i];
+    document.head.appendChild(link);
+  }
   var boot = (window.__norvaneBoot = { heldForm: null, done: false });
   document.addEventListener(
     'submit',

@@ -4,7 +4,7 @@ import { renderToString } from 'react-dom/server';
 import { createMemoryRouter } from 'react-router';
 import App from '@/App';
 import { routes } from '@/core/navigation/routes';
-import { Committed, resolveMatchedRoutes } from './prepaint';
+import { Committed, resolveMatchedRoutes } from './take-over';
 
 const nothing = () => undefined;
 

@@ -1,7 +1,6 @@
 // The sign-in screen that the entry document carries (rendered at build time, shown by
-// /boot.js before any script of the application runs) and its take-over by React.
-import { useEffect, type ReactNode } from 'react';
-import { matchRoutes, type RouteObject } from 'react-router';
+// /boot.js before any script of the application runs). Nothing here imports React: this runs
+// in the entry chunk, before the renderer has loaded.
 
 declare global {
   interface Window {
@@ -30,22 +29,6 @@ export function discardPrepaintedScreen(container: HTMLElement): void {
 }
 
 /**
- * Loads the lazy route modules that match `pathname` and puts them into the route objects, so
- * that the first render shows the screen itself (as the build-time markup does), not the
- * empty fallback shown while a lazy route loads.
- */
-export async function resolveMatchedRoutes(routes: RouteObject[], pathname: string): Promise<void> {
-  const matches = matchRoutes(routes, pathname) ?? [];
-  await Promise.all(
-    matches.map(async ({ route }) => {
-      if (typeof route.lazy !== 'function') return;
-      const resolved = await route.lazy();
-      Object.assign(route, resolved, { lazy: undefined });
-    }),
-  );
-}
-
-/**
  * Once React owns the markup: the root loses its marker, /boot.js stops holding forms, and a
  * form submitted before (what was typed is still in its fields) is submitted again.
  */
@@ -59,8 +42,26 @@ export function finishTakeOver(container: HTMLElement): void {
   if (held?.isConnected) held.requestSubmit();
 }
 
-/** Calls `onCommit` once its children are on the screen; renders no element of its own. */
-export function Committed({ onCommit, children }: { onCommit: () => void; children: ReactNode }) {
-  useEffect(onCommit, [onCommit]);
-  return children;
+/**
+ * The full style sheet: the entry document carries the rules of its sign-in screen inline and
+ * only preloads the rest (see build-tools/prepaint-plugin.ts); applied before React renders.
+ */
+export function applyStyleSheet(): Promise<void> {
+  const preload = document.querySelector<HTMLLinkElement>('link[rel="preload"][data-app-styles]');
+  if (!preload) return Promise.resolve();
+  const link = document.createElement('link');
+  link.rel = 'stylesheet';
+  link.href = preload.href;
+  if (preload.crossOrigin !== null) link.crossOrigin = preload.crossOrigin;
+  const loaded = new Promise<void>((resolve) => {
+    link.onload = () => resolve();
+    link.onerror = () => resolve();
+  });
+  document.head.appendChild(link);
+  return loaded;
+}
+
+/** Lets the browser paint and handle input before the next step of the start. */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
