@@ -21,8 +21,17 @@ export function hasPrepaintedScreen(container: HTMLElement): boolean {
   );
 }
 
-/** Drops the build-time markup, for a start that renders something else. */
+/**
+ * Drops the build-time markup, for a start that renders into an empty root (any other address,
+ * a stored session, or a document without that markup, as the development server's); /boot.js
+ * stops holding forms.
+ */
 export function discardPrepaintedScreen(container: HTMLElement): void {
+  const boot = window.__norvaneBoot;
+  if (boot) {
+    boot.done = true;
+    boot.heldForm = null;
+  }
   if (!container.hasAttribute(PREPAINTED_ATTRIBUTE)) return;
   container.replaceChildren();
   container.removeAttribute(PREPAINTED_ATTRIBUTE);
