@@ -40,5 +40,11 @@ package: build
 desktop: build
 	@scripts/desktop
 
+# Formats the client with Prettier (client/.prettierrc.json) and the C++ with clang-format (.clang-format).
+.PHONY: format
+format: bootstrap
+	@cd client && npm run --silent format
+	@git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 clang-format -i --style=file
+
 clean:
 	rm -rf build client/dist

@@ -1,9 +1,9 @@
 import { lazy, Suspense, useEffect, useLayoutEffect, useState } from 'react';
 import { createBrowserRouter, RouterProvider, type DataRouter } from 'react-router';
 import { QueryCacheProvider } from '@/core/query-cache/QueryCacheProvider';
-import { routes } from '@/core/navigation/routes';
-import { readStoredUser } from '@/core/session/tokens';
-import { whenIdle } from '@/core/start-up/idle';
+import { routes } from '@/screens';
+import { readStoredUser } from '@/core/credentials';
+import { whenIdle } from '@/core/idle';
 
 // Toasts, the update notice and the offline queue's replay load apart from the start-up code.
 const loadToaster = () => import('@/components/AppToaster');
@@ -46,11 +46,16 @@ export default function App({ createRouter = () => createBrowserRouter(routes) }
     };
   }, [signedInAtStart]);
 
-  // The toast host comes right after the first paint (a toast can follow the first click);
-  // the update check when the browser is idle.
+  // The toast host comes once its module is there, after the first render (a toast can follow
+  // the first click); the update check when the browser is idle.
   useEffect(() => {
-    setToaster(true);
-    return whenIdle(() => setIdle(true));
+    let alive = true;
+    void loadToaster().then(() => alive && setToaster(true));
+    const cancel = whenIdle(() => setIdle(true));
+    return () => {
+      alive = false;
+      cancel();
+    };
   }, []);
 
   return (

@@ -1,4 +1,4 @@
-import { applyStyleSheet, hasPrepaintedScreen, nextTask } from '@/core/start-up/prepaint';
+import { applyStyleSheet, hasPrepaintedScreen, nextTask } from '@/core/web-app/prepaint';
 import './assets/styles.css';
 
 const container = document.getElementById('root');
@@ -13,9 +13,9 @@ async function start() {
   const prepainted = hasPrepaintedScreen(root);
   const renderer = await import('react-dom/client');
   await nextTask();
-  await import('@/core/navigation/routes');
+  await import('@/screens');
   await nextTask();
-  const { takeOver } = await import('@/core/start-up/take-over');
+  const { takeOver } = await import('./take-over');
   await nextTask();
   await takeOver(root, prepainted, renderer, styles);
 }

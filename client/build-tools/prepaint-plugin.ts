@@ -10,7 +10,7 @@ import postcss, { type AtRule, type ChildNode, type Container, type Rule } from 
 import { build, type Plugin, type ResolvedConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
-const ENTRY = 'core/start-up/sign-in-screen.tsx';
+const ENTRY = 'sign-in-screen.tsx';
 
 /** Class names used in a piece of markup. */
 export function classNamesOf(markup: string): Set<string> {
@@ -82,7 +82,9 @@ async function renderSignInScreen(config: ResolvedConfig): Promise<string> {
   }
 }
 
-type Bundle = NonNullable<Parameters<Extract<NonNullable<Plugin['transformIndexHtml']>, { handler: unknown }>['handler']>[1]['bundle']>;
+type Bundle = NonNullable<
+  Parameters<Extract<NonNullable<Plugin['transformIndexHtml']>, { handler: unknown }>['handler']>[1]['bundle']
+>;
 type Chunk = Extract<Bundle[string], { type: 'chunk' }>;
 
 /** A chunk and every chunk it imports statically. */
@@ -139,7 +141,9 @@ export function prepaintPlugin(): Plugin {
         const font = Object.keys(ctx.bundle).find((name) => /inter-latin-wght-normal-[\w-]+\.woff2$/.test(name));
         const preloads = startModules(ctx.bundle, ctx.chunk);
         const entryModules = ctx.chunk ? withStaticImports(ctx.bundle, ctx.chunk.fileName) : new Set<string>();
-        const signInModules = [...signInScreenModules(ctx.bundle)].filter((file) => !preloads.has(file) && !entryModules.has(file));
+        const signInModules = [...signInScreenModules(ctx.bundle)].filter(
+          (file) => !preloads.has(file) && !entryModules.has(file),
+        );
         const head = [
           `<style>${HIDE_UNLESS_CHOSEN}${critical}</style>`,
           `<link rel="preload" as="style"${styleLink[1] ?? ''} href="${styleLink[2]}" data-app-styles>`,

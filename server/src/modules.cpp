@@ -1,8 +1,10 @@
 // The resource families of the service, one line each. A new family adds its folder
 // under src/ (with `void <family>::register_routes(http::Router&, App&)`) and one
-// FAMILY(...) line here.
+// FAMILY(...) line here; a family with demo data also defines
+// `void <family>::register_seed(seed::SeedPlan&)` and adds a SEEDED(...) line.
 #include "app/app.hpp"
 #include "http/router.hpp"
+#include "seed/plan.hpp"
 
 #define NORVANE_FAMILIES(FAMILY) \
   FAMILY(system)                 \
@@ -13,6 +15,12 @@
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
+
+// Families with demo data; the plan orders their steps by what each builds on.
+#define NORVANE_SEEDED_FAMILIES(SEEDED) \
+  SEEDED(setup)                         \
+  SEEDED(auth)                          \
+  SEEDED(notifications)
 
 namespace norvane {
 
@@ -26,5 +34,18 @@ void register_all_routes(http::Router& router, App& app) {
 #define NORVANE_REGISTER_FAMILY(name) name::register_routes(router, app);
   NORVANE_FAMILIES(NORVANE_REGISTER_FAMILY)
 }
+
+#define NORVANE_DECLARE_SEED(name) \
+  namespace name {                  \
+  void register_seed(seed::SeedPlan&); \
+  }
+NORVANE_SEEDED_FAMILIES(NORVANE_DECLARE_SEED)
+
+namespace seed {
+void register_all_seeds(SeedPlan& plan) {
+#define NORVANE_REGISTER_SEED(name) name::register_seed(plan);
+  NORVANE_SEEDED_FAMILIES(NORVANE_REGISTER_SEED)
+}
+}  // namespace seed
 
 }  // namespace norvane

@@ -189,36 +189,78 @@ TEST(Notifications, ReadAllMarksOnlyTheCallersOwn) {
   EXPECT_EQ(s.request("POST", "/api/notifications/read-all", std::nullopt, bearer(director)).body["updated"], 0);
 }
 
-// The access helper on a school route: members pass the role test, other schools' data is 404.
-TEST(AccessHelper, MembersOfTheOwningSchoolOnly) {
-  auto add_routes = [](App& app) {
+// Access declared in the route table and enforced by the dispatcher before the handler:
+// by the path's school or by a record resolved to its school, on reads and changes.
+TEST(RouteAccess, DeclaredScopeDecidesBeforeTheHandler) {
+  int handler_runs = 0;
+  auto add_routes = [&](App& app) {
+    // Memberships are school records: a membership id leads to its school.
+    app.router.resolver("membership", [](store::Database& db, const std::string& id) -> std::optional<std::string> {
+      auto row = db.query_one("SELECT school_id FROM memberships WHERE id = ?", {id});
+      if (!row) return std::nullopt;
+      return row->text("school_id");
+    });
+    auto answer = [&](http::RequestContext& ctx) {
+      ++handler_runs;
+      return http::Reply(json{{"school", ctx.school().school_name}});
+    };
     app.router.get("/api/test/schools/{schoolId}/secret", http::Access::school(auth::role_tests::finance_manager),
-                   [](http::RequestContext& ctx) {
-                     auto access = ctx.require_school(ctx.param("schoolId"), "Établissement introuvable.");
-                     return http::Reply(json{{"school", access.school_name}});
-                   });
-    app.router.get("/api/test/forgetful", http::Access::school(auth::role_tests::any_member),
-                   [](http::RequestContext&) { return http::Reply(json{{"leak", true}}); });
+                   answer);
+    app.router.get("/api/test/memberships/{id}", http::Access::record(auth::role_tests::finance_manager, "membership"),
+                   answer);
+    app.router.patch("/api/test/memberships/{id}",
+                     http::Access::record(auth::role_tests::finance_manager, "membership"), answer);
   };
   TestService s({}, add_routes);
   std::string laureats = s.school_id(kLaureats), michel = s.school_id(kSaintMichel);
+  auto membership_of = [&](const std::string& email, const std::string& school) {
+    return s.app().db->query_one("SELECT id FROM memberships WHERE user_id = ? AND school_id = ?",
+                                 {s.user_id(email), school})->text("id");
+  };
+  const std::string director_at_michel = membership_of("directeur@demo.norvane.test", michel);
+  const std::string teacher_at_laureats = membership_of("enseignant@demo.norvane.test", laureats);
   struct Case {
-    std::string email, school;
+    std::string email, school, membership;  // the school route's school, the record route's id
     int status;
   };
   std::vector<Case> cases = {
-      {"comptable@demo.norvane.test", laureats, 200},
-      {"directeur@demo.norvane.test", michel, 200},
-      {"comptable@demo.norvane.test", michel, 404},   // not a member there
-      {"enseignant@demo.norvane.test", laureats, 403},  // member without the role
-      {"comptable@demo.norvane.test", "nope", 404},
+      {"comptable@demo.norvane.test", laureats, teacher_at_laureats, 200},   // own school
+      {"directeur@demo.norvane.test", michel, director_at_michel, 200},      // admin of both
+      {"comptable@demo.norvane.test", michel, director_at_michel, 404},      // another school's record
+      {"enseignant@demo.norvane.test", laureats, teacher_at_laureats, 403},  // member without the role
+      {"comptable@demo.norvane.test", "nope", crypto::uuid_v4(), 404},       // unknown id
   };
   for (const auto& c : cases) {
-    auto a = s.get("/api/test/schools/" + c.school + "/secret", s.token_for(c.email));
-    EXPECT_EQ(a.status, c.status) << c.email;
-    if (c.status == 404) EXPECT_EQ(a.body["message"], "Établissement introuvable.");
+    const std::string token = s.token_for(c.email);
+    std::vector<Answer> answers = {s.get("/api/test/schools/" + c.school + "/secret", token),
+                                   s.get("/api/test/memberships/" + c.membership, token),
+                                   s.patch("/api/test/memberships/" + c.membership, json::object(), token)};
+    for (const auto& a : answers) {
+      EXPECT_EQ(a.status, c.status) << c.email << " " << c.school;
+      if (c.status == 404) EXPECT_EQ(a.body["message"], "Ressource introuvable.");
+      if (c.status == 200) EXPECT_EQ(a.body["school"], c.school == laureats ? kLaureats : kSaintMichel);
+    }
   }
-  EXPECT_EQ(s.get("/api/test/schools/" + laureats + "/secret").status, 401);
-  // A school route that never checks access is stopped rather than answered.
-  EXPECT_EQ(s.get("/api/test/forgetful", s.token_for("directeur@demo.norvane.test")).status, 500);
+  EXPECT_EQ(handler_runs, 6);  // only the two allowed callers' three requests
+  EXPECT_EQ(s.get("/api/test/memberships/" + teacher_at_laureats).status, 401);
+}
+
+// A school route must say where its school comes from, or the table refuses it at start-up.
+TEST(RouteAccess, TheTableRefusesAnUndeclaredOrBrokenScope) {
+  http::Router r;
+  auto h = [](http::RequestContext&) { return http::Reply(json::object()); };
+  r.resolver("membership", [](store::Database&, const std::string&) { return std::optional<std::string>(); });
+  const http::Access undeclared{http::Access::Kind::School, &auth::role_tests::any_member, {}};
+  EXPECT_THROW(r.get("/api/test/forgetful", undeclared, h), std::logic_error);
+  EXPECT_THROW(r.get("/api/test/classes", http::Access::school(auth::role_tests::director), h), std::logic_error);
+  EXPECT_THROW(r.get("/api/test/memberships/{id}", http::Access::record(auth::role_tests::director, "classroom"), h),
+               std::logic_error);
+  EXPECT_THROW(r.get("/api/test/memberships/{other}", http::Access::record(auth::role_tests::director, "membership"),
+                     h),
+               std::logic_error);
+  EXPECT_THROW(r.resolver("membership", [](store::Database&, const std::string&) { return std::optional<std::string>(); }),
+               std::logic_error);
+  EXPECT_NO_THROW(r.get("/api/test/schools/{schoolId}/classes", http::Access::school(auth::role_tests::director), h));
+  EXPECT_NO_THROW(r.get("/api/test/memberships/{id}", http::Access::record(auth::role_tests::director, "membership"), h));
+  EXPECT_EQ(r.size(), 2u);
 }

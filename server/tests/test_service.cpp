@@ -76,7 +76,7 @@ TestService::TestService(std::function<void(Settings&)> adjust, std::function<vo
   if (adjust) adjust(settings);
   app_ = std::make_unique<App>(settings);
   if (before_start) before_start(*app_);
-  server_ = std::make_unique<http::HttpServer>(*app_);
+  server_ = std::make_unique<http::HttpServer>(app_->http_services(), app_->server_options());
   port_ = server_->bind("127.0.0.1", 0);
   app_->settings.port = port_;
   thread_ = std::thread([this] { server_->run(); });

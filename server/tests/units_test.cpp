@@ -1,6 +1,7 @@
 // Pure pieces: role labels and tests, tokens and tickets, routing, figures, links, mail, CORS.
 #include <gtest/gtest.h>
 
+
 #include "auth/jwt.hpp"
 #include "auth/roles.hpp"
 #include "auth/throttle.hpp"
@@ -14,7 +15,8 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "mail/mailer.hpp"
-#include "notifications/notifications.hpp"
+#include "notifications/rules.hpp"
+#include "seed/plan.hpp"
 #include "util/crypto.hpp"
 #include "util/text.hpp"
 
@@ -239,4 +241,30 @@ TEST(Text, Helpers) {
   std::string decoded;
   EXPECT_TRUE(crypto::base64url_decode(crypto::base64url_encode("é?>"), decoded));
   EXPECT_EQ(decoded, "é?>");
+}
+
+// The demo seed's steps run after those they build on, whatever the registration order.
+TEST(SeedPlan, OrdersStepsByWhatTheyBuildOn) {
+  auto names = [](const seed::SeedPlan& plan) {
+    std::vector<std::string> out;
+    for (const auto* step : plan.ordered()) out.push_back(step->name);
+    return out;
+  };
+  auto noop = [](seed::DemoRun&) {};
+  seed::SeedPlan plan;
+  plan.add({"notifications", {"accounts"}, noop});
+  plan.add({"accounts", {"schools"}, noop});
+  plan.add({"years", {}, noop});
+  plan.add({"schools", {}, noop});
+  EXPECT_EQ(names(plan), (std::vector<std::string>{"schools", "accounts", "notifications", "years"}));
+  EXPECT_THROW(plan.add({"years", {}, noop}), std::logic_error);
+
+  seed::SeedPlan unknown;
+  unknown.add({"fees", {"classes"}, noop});
+  EXPECT_THROW(unknown.ordered(), std::logic_error);
+
+  seed::SeedPlan cycle;
+  cycle.add({"a", {"b"}, noop});
+  cycle.add({"b", {"a"}, noop});
+  EXPECT_THROW(cycle.ordered(), std::logic_error);
 }

@@ -109,7 +109,7 @@ describe('building the request', () => {
   it('applies the option headers last, and sends form data without a content type', async () => {
     signIn('tok-A');
     const f = installFetch({ '/api/x': () => json(200, {}), '/api/upload': () => json(200, {}) });
-    await m.api.api.get('/api/x', { apiKey: 'k', authorization: 'Basic zz', headers: { Accept: 'text/plain' } });
+    await m.api.api.get('/api/x', { headers: { apiKey: 'k', Authorization: 'Basic zz', Accept: 'text/plain' } });
     expect(f.calls[0].headers).toMatchObject({ apikey: 'k', authorization: 'Basic zz', accept: 'text/plain' });
     const form = new FormData();
     form.append('file', new Blob(['x']), 'a.pdf');

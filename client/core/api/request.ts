@@ -1,16 +1,17 @@
-// The one request function of the client: headers, bearer token, idempotency
-// key, timeouts, the API error shape, token renewal on 401, and hand-over of
-// changes to the offline queue when the service cannot be reached.
+// The request function of the screens: the headers and body of a call, the
+// idempotency key, timeouts, the API error shape, forced logout when the token
+// cannot be renewed, and hand-over of changes to the offline queue when the
+// service cannot be reached. The transport sends the call.
 import { toast } from 'sonner';
 import { serviceBaseUrl, serviceUrl } from '@/core/config';
-import { isOffline, markReachable, markUnreachable } from '@/core/connectivity/monitor';
+import { isOffline } from '@/core/connectivity/monitor';
+import { clearStoredTokens } from '@/core/credentials';
 import { queueStore } from '@/core/offline-queue/store';
 import type { QueueMethod } from '@/core/offline-queue/types';
-import { clearStoredTokens, getAccessToken } from '@/core/session/tokens';
-import { apiError, isApiError, serviceMessage, toApiError } from './errors';
-import { fetchWithTimeout, isNetworkFailure, readJsonOrUndefined } from './http';
+import { deliver, REFRESH_PATH } from '@/core/transport';
+import { apiError, isApiError, serviceMessage, toApiError } from '@/core/transport/errors';
+import { readJsonOrUndefined } from '@/core/transport/http';
 import { pageActions } from './page';
-import { refreshTokenOutcome } from './refresh';
 
 export type HttpMethod = 'GET' | QueueMethod;
 
@@ -29,10 +30,8 @@ export interface RequestOptions {
   /** A fixed queue entry id: the change replaces the entry of that id. */
   queueId?: string;
   mergeQueuedBody?: (queuedBody: unknown, newBody: unknown) => unknown;
+  /** Headers sent as they are, over the ones the request sets. */
   headers?: Record<string, string>;
-  authorization?: string;
-  apiKey?: string;
-  contentLength?: string;
   timeoutMs?: number;
 }
 
@@ -54,7 +53,7 @@ export const MESSAGES = {
 } as const;
 
 const MUTATING: ReadonlySet<string> = new Set(['POST', 'PUT', 'PATCH', 'DELETE']);
-const NO_LOGOUT_PATHS = ['/api/login', '/api/token/refresh'];
+const NO_LOGOUT_PATHS = ['/api/login', REFRESH_PATH];
 
 /** "Creation - schools/42/students": the queue screen's label of a change. */
 export function defaultOfflineDescription(method: string, url: string): string {
@@ -75,11 +74,6 @@ function acceptHeader(options: RequestOptions, contentType: string): string {
 function buildHeaders(options: RequestOptions, isUpload: boolean, idempotencyKey: string | null): Record<string, string> {
   const contentType = options.contentType ?? LD_JSON;
   const headers: Record<string, string> = { Accept: acceptHeader(options, contentType) };
-  const token = getAccessToken();
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (options.authorization) headers.Authorization = options.authorization;
-  if (options.apiKey) headers.apiKey = options.apiKey;
-  if (options.contentLength) headers['Content-Length'] = options.contentLength;
   if (!isUpload) headers['Content-Type'] = contentType;
   if (idempotencyKey) headers['X-Idempotency-Key'] = idempotencyKey;
   return { ...headers, ...(options.headers ?? {}) };
@@ -153,7 +147,7 @@ async function queueChange(
  * PDF and CSV, the queued-offline result, or nothing after a forced logout;
  * rejects with the API error.
  */
-export async function request<T = any>(path: string, method: HttpMethod, options: RequestOptions = {}): Promise<T> {
+export async function request<T = unknown>(path: string, method: HttpMethod, options: RequestOptions = {}): Promise<T> {
   const url = serviceUrl(path);
   const mutating = MUTATING.has(method);
   const isUpload = typeof FormData !== 'undefined' && options.data instanceof FormData;
@@ -174,38 +168,24 @@ export async function request<T = any>(path: string, method: HttpMethod, options
       // An unqueued change is tried anyway and fails as a lost connection.
     }
 
-    for (let attempt = 1; ; attempt++) {
-      let response: Response;
-      try {
-        response = await fetchWithTimeout(
-          url,
-          { method, headers: buildHeaders(options, isUpload, idempotencyKey), body: buildBody(method, options.data, isUpload) },
-          timeoutMs,
-        );
-      } catch (error) {
-        if (!isNetworkFailure(error)) throw error;
-        return (await handleLostConnection(path, url, method, options, queueable, isUpload, idempotencyKey)) as T;
-      }
-      markReachable();
-
-      if (response.ok) return (await readSuccess(response)) as T;
-
-      if (response.status === 401 && !NO_LOGOUT_PATHS.some((p) => url.includes(p))) {
-        if (attempt === 1) {
-          const outcome = await refreshTokenOutcome();
-          if (outcome === 'renewed') continue;
-          if (outcome === 'unreachable') {
-            // No answer to the renewal: a connectivity failure, not a refusal.
-            return (await handleLostConnection(path, url, method, options, queueable, isUpload, idempotencyKey)) as T;
-          }
-        }
-        endSession();
-        return undefined as T;
-      }
-
-      const body = await readJsonOrUndefined(response);
-      throw apiError(serviceMessage(body), response.status);
+    const delivery = await deliver({
+      path: url,
+      method,
+      headers: buildHeaders(options, isUpload, idempotencyKey),
+      body: buildBody(method, options.data, isUpload),
+      timeoutMs,
+      renewOn401: !NO_LOGOUT_PATHS.some((p) => url.includes(p)),
+    });
+    if (delivery.outcome === 'unreachable') {
+      return (await handleLostConnection(path, url, method, options, queueable, isUpload, idempotencyKey)) as T;
     }
+    if (delivery.outcome === 'unauthorized') {
+      endSession();
+      return undefined as T;
+    }
+    const { response } = delivery;
+    if (response.ok) return (await readSuccess(response)) as T;
+    throw apiError(serviceMessage(await readJsonOrUndefined(response)), response.status);
   } catch (error) {
     throw isApiError(error) ? error : toApiError(error);
   }
@@ -220,7 +200,6 @@ async function handleLostConnection(
   isUpload: boolean,
   idempotencyKey: string | null,
 ): Promise<unknown> {
-  markUnreachable();
   if (queueable) {
     // Same key as the lost attempt: if it did reach the service, the replay is applied once.
     return queueChange(path, url, method as QueueMethod, options, idempotencyKey!, MESSAGES.queuedAfterLoss);
@@ -233,9 +212,9 @@ async function handleLostConnection(
 }
 
 export const api = {
-  get: <T = any>(path: string, options?: RequestOptions) => request<T>(path, 'GET', options),
-  post: <T = any>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'POST', { ...options, data }),
-  put: <T = any>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'PUT', { ...options, data }),
-  patch: <T = any>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'PATCH', { ...options, data }),
-  delete: <T = any>(path: string, options?: RequestOptions) => request<T>(path, 'DELETE', options),
+  get: <T = unknown>(path: string, options?: RequestOptions) => request<T>(path, 'GET', options),
+  post: <T = unknown>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'POST', { ...options, data }),
+  put: <T = unknown>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'PUT', { ...options, data }),
+  patch: <T = unknown>(path: string, data?: unknown, options?: RequestOptions) => request<T>(path, 'PATCH', { ...options, data }),
+  delete: <T = unknown>(path: string, options?: RequestOptions) => request<T>(path, 'DELETE', options),
 };

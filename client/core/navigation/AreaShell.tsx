@@ -4,13 +4,14 @@ import { OfflineBanner } from '@/core/connectivity/OfflineBanner';
 import { cn } from '@/components/cn';
 import { SideMenu } from './SideMenu';
 import { TopBar } from './TopBar';
-import type { AreaMenu } from './menus';
-import { warmUpAreaScreens } from './screen-modules';
+import type { AreaNavigation } from './families';
+import { warmUpScreens } from './screen-modules';
 
 export interface AreaShellProps {
   /** "Espace Responsable", "Espace Caissier", "Espace Enseignant". */
   areaLabel: string;
-  menu: AreaMenu;
+  /** The area's menu and the screens to warm up for offline use. */
+  navigation: AreaNavigation;
   roles: readonly string[];
   /** Prefix of the area's queue and notifications screens. */
   areaBase: string;
@@ -24,11 +25,12 @@ export interface AreaShellProps {
  * The frame of a signed-in area: the side menu (a drawer below 1024 px, closed by a click
  * outside, on an entry or with Escape), then the offline banner, the top bar and the screen.
  */
-export function AreaShell({ areaLabel, menu, roles, areaBase, menuTop, menuFooter }: AreaShellProps) {
+export function AreaShell({ areaLabel, navigation, roles, areaBase, menuTop, menuFooter }: AreaShellProps) {
+  const { menu, offlineScreens } = navigation;
   const [drawerOpen, setDrawerOpen] = useState(false);
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
 
-  useEffect(() => warmUpAreaScreens(), []);
+  useEffect(() => warmUpScreens(offlineScreens), [offlineScreens]);
 
   useEffect(() => {
     if (!drawerOpen) return;

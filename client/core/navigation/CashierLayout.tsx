@@ -3,23 +3,23 @@ import { useRoleCheck, useSession, type AuthUser } from '@/core/session';
 import { AreaShell } from './AreaShell';
 import { GuideButton } from './GuideButton';
 import { SignedInUserBlock } from './UserBlock';
-import { CASHIER_MENU } from './menus';
+import type { AreaNavigation } from './families';
 import { areaRedirect } from './redirects';
 
 /** The cashier's area under /caisse. */
-export default function CashierLayout() {
+export default function CashierLayout({ navigation }: { navigation: AreaNavigation }) {
   const { user } = useSession();
   const redirect = areaRedirect('cashier', user ? user.roles : null);
   if (redirect || !user) return <Navigate to={redirect ?? '/'} replace />;
-  return <CashierArea user={user} />;
+  return <CashierArea user={user} navigation={navigation} />;
 }
 
-function CashierArea({ user }: { user: AuthUser }) {
+function CashierArea({ user, navigation }: { user: AuthUser; navigation: AreaNavigation }) {
   useRoleCheck();
   return (
     <AreaShell
       areaLabel="Espace Caissier"
-      menu={CASHIER_MENU}
+      navigation={navigation}
       roles={user.roles}
       areaBase="/caisse"
       menuFooter={() => (

@@ -4,23 +4,23 @@ import { AreaShell } from './AreaShell';
 import { AreaSwitchButton } from './AreaSwitchButton';
 import { GuideButton } from './GuideButton';
 import { SignedInUserBlock } from './UserBlock';
-import { MANAGEMENT_MENU } from './menus';
+import type { AreaNavigation } from './families';
 import { areaRedirect } from './redirects';
 
 /** The management area under "/": heads, dean, accountant, secretary, supervisors. */
-export default function ManagementLayout() {
+export default function ManagementLayout({ navigation }: { navigation: AreaNavigation }) {
   const { user, isDualRole } = useSession();
   const redirect = areaRedirect('management', user ? user.roles : null);
   if (redirect || !user) return <Navigate to={redirect ?? '/'} replace />;
-  return <ManagementArea user={user} isDualRole={isDualRole} />;
+  return <ManagementArea user={user} isDualRole={isDualRole} navigation={navigation} />;
 }
 
-function ManagementArea({ user, isDualRole }: { user: AuthUser; isDualRole: boolean }) {
+function ManagementArea({ user, isDualRole, navigation }: { user: AuthUser; isDualRole: boolean; navigation: AreaNavigation }) {
   useRoleCheck();
   return (
     <AreaShell
       areaLabel="Espace Responsable"
-      menu={MANAGEMENT_MENU}
+      navigation={navigation}
       roles={user.roles}
       areaBase=""
       menuFooter={(close) => (

@@ -4,8 +4,8 @@ import { ShieldAlert } from 'lucide-react';
 import { useSession } from '@/core/session';
 import { Card } from '@/components/Card';
 import { buttonVariants } from '@/components/Button';
-import { usePageTitle } from './page-title.store';
-import { landingRoute, type Roles } from './roles';
+import { usePageTitle } from '@/core/page-title';
+import { landingRoute, type Roles } from '@/core/roles';
 
 export interface RoleGuardProps {
   /** The role test the screen requires. */

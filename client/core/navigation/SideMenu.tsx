@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { Link, useLocation } from 'react-router';
 import { ChevronDown } from 'lucide-react';
 import { cn } from '@/components/cn';
@@ -21,10 +21,13 @@ export function SideMenu({ menu, roles, onNavigate }: SideMenuProps) {
 
   const [openGroup, setOpenGroup] = useState<string | null>(() => initialOpenGroup(menu, groups, pathname));
 
-  // Following a link to an entry of another group opens that group.
-  useEffect(() => {
+  // Following a link to an entry of another group opens that group (adjusted while rendering,
+  // so the new group shows open in the same pass).
+  const [seenGroup, setSeenGroup] = useState(currentGroup);
+  if (seenGroup !== currentGroup) {
+    setSeenGroup(currentGroup);
     if (currentGroup !== undefined) setOpenGroup(currentGroup);
-  }, [currentGroup]);
+  }
 
   return (
     <nav aria-label="Menu principal" className="flex flex-col gap-1">

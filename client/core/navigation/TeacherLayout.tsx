@@ -7,21 +7,29 @@ import { AreaSwitchButton } from './AreaSwitchButton';
 import { GuideButton } from './GuideButton';
 import { TeacherSchoolSwitcher } from './TeacherSchoolSwitcher';
 import { UserBlock } from './UserBlock';
-import { TEACHER_MENU } from './menus';
+import type { AreaNavigation } from './families';
 import { areaRedirect } from './redirects';
 import { signOutAndLeave } from './sign-out';
 import { fetchTeacherDashboard, teacherDashboardKey } from './teacher-context';
 import { useTeacherSchoolStore } from './teacher-school.store';
 
 /** The teacher area under /enseignant. */
-export default function TeacherLayout() {
+export default function TeacherLayout({ navigation }: { navigation: AreaNavigation }) {
   const { user, isDualRole } = useSession();
   const redirect = areaRedirect('teacher', user ? user.roles : null);
   if (redirect || !user) return <Navigate to={redirect ?? '/'} replace />;
-  return <TeacherArea roles={user.roles} isDualRole={isDualRole} />;
+  return <TeacherArea roles={user.roles} isDualRole={isDualRole} navigation={navigation} />;
 }
 
-function TeacherArea({ roles, isDualRole }: { roles: readonly string[]; isDualRole: boolean }) {
+function TeacherArea({
+  roles,
+  isDualRole,
+  navigation,
+}: {
+  roles: readonly string[];
+  isDualRole: boolean;
+  navigation: AreaNavigation;
+}) {
   useRoleCheck();
   const selectedSchoolId = useTeacherSchoolStore((state) => state.selectedSchoolId);
   const setSchools = useTeacherSchoolStore((state) => state.setSchools);
@@ -39,7 +47,7 @@ function TeacherArea({ roles, isDualRole }: { roles: readonly string[]; isDualRo
   return (
     <AreaShell
       areaLabel="Espace Enseignant"
-      menu={TEACHER_MENU}
+      navigation={navigation}
       roles={roles}
       areaBase="/enseignant"
       menuTop={schoolCount > 1 ? <TeacherSchoolSwitcher /> : undefined}

@@ -1,7 +1,7 @@
 import { Link } from 'react-router';
 import { Bell, CloudUpload, Menu } from 'lucide-react';
 import { useQueueCount } from '@/core/offline-queue';
-import { usePageTitleStore } from './page-title.store';
+import { usePageTitleStore } from '@/core/page-title';
 
 export const QUEUE_TIP = 'Modifications en attente de synchronisation';
 

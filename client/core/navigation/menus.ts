@@ -1,14 +1,7 @@
-// The side menus of the three areas as data, with the rules that filter them by role and
-// find the current entry. Kept free of React so that the rules can be tested as tables.
-import {
-  canSeeRegistrations,
-  isDirector,
-  isFinanceManager,
-  isPedagogyManager,
-  isSchoolStaff,
-  isSessionFollower,
-  isStudentOffice,
-} from './roles';
+// The side menus of the three areas: their groups, filled with the entries that the screen
+// families place in them, and the rules that filter them by role and find the current entry.
+// Kept free of React so that the rules can be tested as tables.
+import { isDirector } from '@/core/roles';
 
 export type RoleTest = (roles: readonly string[]) => boolean;
 
@@ -53,129 +46,87 @@ export interface AreaMenu {
   defaultGroup: string;
 }
 
-export const MANAGEMENT_MENU: AreaMenu = {
-  currentRule: 'longest',
-  defaultGroup: 'Gestion',
-  groups: [
-    { label: 'Gestion', icon: 'dashboard', entries: [{ label: 'Tableau de bord', path: '/dashboard' }] },
-    {
-      label: 'Pédagogie',
-      icon: 'pedagogy',
-      entries: [
-        { label: 'Classes', path: '/classes' },
-        { label: 'Programmes', path: '/programmes' },
-        { label: 'Emplois du temps', path: '/emplois-du-temps' },
-        { label: 'Notation', path: '/notation', visibleTo: isPedagogyManager },
-        { label: 'Bulletins', path: '/bulletins', visibleTo: isPedagogyManager },
-        { label: 'Séances suppl.', path: '/seances-supplementaires', visibleTo: isSessionFollower },
-        { label: 'Annulations séances', path: '/annulations-seances', visibleTo: isSessionFollower },
-        { label: 'Suivi des séances', path: '/suivi-seances', visibleTo: isSessionFollower },
-        { label: 'Cours de vacances', path: '/cours-de-vacances', visibleTo: isDirector },
-      ],
-    },
-    {
-      label: 'Élèves & Parents',
-      icon: 'students',
-      entries: [
-        { label: 'Liste des élèves', path: '/eleves', visibleTo: isSchoolStaff },
-        { label: 'Inscriptions', path: '/inscriptions', visibleTo: canSeeRegistrations },
-        { label: 'Import élèves (CSV)', path: '/import-eleves', visibleTo: isStudentOffice },
-        { label: 'Inscriptions vacances', path: '/inscriptions-vacances', visibleTo: isStudentOffice },
-        { label: 'Préinscriptions', path: '/preinscriptions', visibleTo: isStudentOffice },
-        { label: 'Parents', path: '/parents', visibleTo: isStudentOffice },
-      ],
-    },
-    {
-      label: 'Comptabilité',
-      icon: 'accounting',
-      entries: [
-        { label: 'Comptabilité avancée', path: '/comptabilite-avancee', visibleTo: isFinanceManager },
-        { label: 'Import frais (CSV)', path: '/import-frais', visibleTo: isFinanceManager },
-      ],
-    },
-    {
-      label: 'Équipes',
-      icon: 'teams',
-      headsOnly: true,
-      entries: [{ label: 'Personnel', path: '/equipes/personnel', visibleTo: isDirector }],
-    },
-    {
-      label: 'Enseignants',
-      icon: 'teachers',
-      entries: [
-        { label: 'Tous les enseignants', path: '/enseignants' },
-        { label: 'Import enseignants (CSV)', path: '/import-enseignants', visibleTo: isDirector },
-        { label: 'Candidatures', path: '/recrutement/candidatures', visibleTo: isPedagogyManager },
-        { label: 'Affectations', path: '/enseignants/affectations', visibleTo: isPedagogyManager },
-        { label: 'Contrats', path: '/enseignants/contrats', visibleTo: isDirector },
-      ],
-    },
-    {
-      label: 'Configuration',
-      icon: 'settings',
-      entries: [
-        { label: 'Paramètres', path: '/parametres', visibleTo: isDirector },
-        { label: 'Contrôle de présence', path: '/controle-presence', visibleTo: isDirector },
-      ],
-    },
-    { label: 'Mon compte', icon: 'account', entries: [{ label: 'Mon profil', path: '/profil' }] },
-  ],
-};
+/** A group of an area's menu before the screen families fill it. */
+export interface MenuGroupFrame {
+  /** The id that families name to place an entry in this group. */
+  id: string;
+  label: string;
+  icon?: MenuIcon;
+  headsOnly?: boolean;
+}
 
-export const TEACHER_MENU: AreaMenu = {
-  currentRule: 'first',
-  defaultGroup: 'Tableau de bord',
-  groups: [
-    { label: 'Tableau de bord', icon: 'dashboard', entries: [{ label: 'Accueil', path: '/enseignant/dashboard' }] },
-    {
-      label: 'Pédagogie',
-      icon: 'pedagogy',
-      entries: [
-        { label: 'Emploi du temps', path: '/enseignant/emploi-du-temps' },
-        { label: 'Mes classes', path: '/enseignant/classes' },
-        { label: 'Mes cours', path: '/enseignant/cours' },
-        { label: 'Historique séances', path: '/enseignant/historique-seances' },
-        { label: 'Séances suppl.', path: '/enseignant/seances-supplementaires' },
-        { label: 'Annuler une séance', path: '/enseignant/annuler-seance' },
-      ],
-    },
-    {
-      label: 'Évaluation',
-      icon: 'assessment',
-      entries: [
-        { label: 'Évaluations', path: '/enseignant/evaluations' },
-        { label: 'Exercices', path: '/enseignant/exercices' },
-        { label: 'Punitions', path: '/enseignant/punitions' },
-      ],
-    },
-    {
-      label: 'Cours de vacances',
-      icon: 'summer',
-      entries: [
-        { label: 'Emploi du temps', path: '/enseignant/vacances/emploi-du-temps' },
-        { label: 'Historique séances', path: '/enseignant/vacances/sessions' },
-        { label: 'Évaluations', path: '/enseignant/vacances/evaluations' },
-        { label: 'Exercices', path: '/enseignant/vacances/exercices' },
-      ],
-    },
-    { label: 'Finances', icon: 'finances', entries: [{ label: 'Mes salaires', path: '/enseignant/salaires' }] },
-    { label: 'Mon compte', icon: 'account', entries: [{ label: 'Mon profil', path: '/enseignant/profil' }] },
-  ],
-};
+/** An area's menu before the screen families fill it: its groups in order and its rules. */
+export interface AreaMenuFrame {
+  groups: MenuGroupFrame[];
+  currentRule: CurrentEntryRule;
+  defaultGroup: string;
+}
 
-export const CASHIER_MENU: AreaMenu = {
-  currentRule: 'first',
-  defaultGroup: '',
-  groups: [
-    {
-      label: '',
-      entries: [
-        { label: 'Scolarités', path: '/caisse/scolarites', icon: 'fees' },
-        { label: 'Mon profil', path: '/caisse/profil', icon: 'account' },
-      ],
-    },
-  ],
-};
+/** The groups of the three areas' menus. Families place their entries in them by id. */
+export const MENU_FRAMES = {
+  management: {
+    currentRule: 'longest',
+    defaultGroup: 'Gestion',
+    groups: [
+      { id: 'management', label: 'Gestion', icon: 'dashboard' },
+      { id: 'pedagogy', label: 'Pédagogie', icon: 'pedagogy' },
+      { id: 'students', label: 'Élèves & Parents', icon: 'students' },
+      { id: 'accounting', label: 'Comptabilité', icon: 'accounting' },
+      { id: 'teams', label: 'Équipes', icon: 'teams', headsOnly: true },
+      { id: 'teachers', label: 'Enseignants', icon: 'teachers' },
+      { id: 'settings', label: 'Configuration', icon: 'settings' },
+      { id: 'account', label: 'Mon compte', icon: 'account' },
+    ],
+  },
+  teacher: {
+    currentRule: 'first',
+    defaultGroup: 'Tableau de bord',
+    groups: [
+      { id: 'dashboard', label: 'Tableau de bord', icon: 'dashboard' },
+      { id: 'pedagogy', label: 'Pédagogie', icon: 'pedagogy' },
+      { id: 'assessment', label: 'Évaluation', icon: 'assessment' },
+      { id: 'summer', label: 'Cours de vacances', icon: 'summer' },
+      { id: 'finances', label: 'Finances', icon: 'finances' },
+      { id: 'account', label: 'Mon compte', icon: 'account' },
+    ],
+  },
+  // One group without heading: the entries show flat, each with its icon.
+  cashier: { currentRule: 'first', defaultGroup: '', groups: [{ id: 'main', label: '' }] },
+} as const satisfies Record<string, AreaMenuFrame>;
+
+export type Area = keyof typeof MENU_FRAMES;
+
+/** The group ids of an area. */
+export type MenuGroupId<A extends Area> = (typeof MENU_FRAMES)[A]['groups'][number]['id'];
+
+/** A menu entry with its place: the id of its group and its rank there. */
+export interface RankedMenuEntry extends MenuEntry {
+  group: string;
+  /** The entry's rank in its group; the families' entries are sorted on it. */
+  order: number;
+}
+
+/** An entry that a screen family adds to an area's menu, in one of that area's groups. */
+export interface PlacedMenuEntry<A extends Area = Area> extends RankedMenuEntry {
+  group: MenuGroupId<A>;
+}
+
+/** Fills an area's menu with the entries that the families place in it. */
+export function composeMenu(frame: AreaMenuFrame, placed: readonly RankedMenuEntry[]): AreaMenu {
+  const known = new Set(frame.groups.map((group) => group.id));
+  for (const entry of placed) {
+    if (!known.has(entry.group)) throw new Error(`Groupe de menu inconnu : ${entry.group} (${entry.path})`);
+  }
+  const sorted = [...placed].sort((a, b) => a.order - b.order);
+  return {
+    currentRule: frame.currentRule,
+    defaultGroup: frame.defaultGroup,
+    groups: frame.groups.map(({ id, ...group }) => ({
+      ...group,
+      entries: sorted.filter((entry) => entry.group === id).map(({ group: _group, order: _order, ...entry }) => entry),
+    })),
+  };
+}
 
 /** The groups and entries that the given roles may see; groups left empty are dropped. */
 export function visibleGroups(menu: AreaMenu, roles: readonly string[]): MenuGroup[] {

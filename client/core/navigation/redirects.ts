@@ -1,5 +1,5 @@
 // Where each area's layout sends a user who does not belong there; null means "stay".
-import { isCashier, isCashierOnly, isDirector, isTeacher, landingRoute } from './roles';
+import { isCashier, isCashierOnly, isDirector, isTeacher, landingRoute } from '@/core/roles';
 
 export type Area = 'guest' | 'management' | 'cashier' | 'teacher';
 

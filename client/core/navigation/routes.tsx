@@ -1,16 +1,16 @@
-// The route table of the client. Every layout and screen is a lazy module of its own, loaded
-// on first visit; nothing is shown while it loads. There is no catch-all route: an unknown
-// address renders the empty page of the root error boundary, inside no layout.
+// The route table of the client, composed from the screen families. Every layout and screen
+// is a lazy module of its own, loaded on first visit; nothing is shown while it loads. There
+// is no catch-all route: an unknown address renders the empty page of the root error
+// boundary, inside no layout.
 import type { ComponentType } from 'react';
 import { Outlet, type RouteObject } from 'react-router';
+import type { Roles } from '@/core/roles';
+import { CORE_FAMILY } from './core-family';
+import { areaNavigation, areaRoutes, type Area, type AreaNavigation, type ScreenFamily, type ScreenLoader } from './families';
 import { RouteErrorBoundary } from './RouteErrorBoundary';
-import type { Roles } from './roles';
-import { loadNotificationsPage, loadOfflineQueuePage } from './screen-modules';
-
-type ScreenModule = { default: ComponentType };
 
 /** A lazy route module; with `allow`, the screen is shut to roles that fail the test. */
-function screen(load: () => Promise<ScreenModule>, allow?: (roles: Roles) => boolean): RouteObject['lazy'] {
+function screen(load: ScreenLoader, allow?: (roles: Roles) => boolean): RouteObject['lazy'] {
   return async () => {
     if (!allow) return { Component: (await load()).default };
     // The guard is loaded with the screen, keeping the start-up code small.
@@ -27,52 +27,59 @@ function screen(load: () => Promise<ScreenModule>, allow?: (roles: Roles) => boo
   };
 }
 
-const notifications = screen(loadNotificationsPage);
-const offlineQueue = screen(loadOfflineQueuePage);
+type AreaLayoutModule = { default: ComponentType<{ navigation: AreaNavigation }> };
 
-export const routes: RouteObject[] = [
-  {
-    id: 'root',
-    // An address that no area knows matches this route alone and renders nothing.
-    Component: Outlet,
-    ErrorBoundary: RouteErrorBoundary,
-    HydrateFallback: () => null,
-    children: [
-      {
-        path: '/',
-        lazy: screen(() => import('./GuestLayout')),
-        children: [
-          { index: true, lazy: screen(() => import('@/core/session/LoginPage')) },
-          { path: 'forgot-password', lazy: screen(() => import('@/core/session/ForgotPasswordPage')) },
-          { path: 'reset-password/:token', lazy: screen(() => import('@/core/session/ResetPasswordPage')) },
-        ],
+/** A lazy area layout, given the menu and offline screens that the families make up. */
+function areaLayout(load: () => Promise<AreaLayoutModule>, navigation: AreaNavigation): RouteObject['lazy'] {
+  return async () => {
+    const { default: Layout } = await load();
+    return {
+      Component: function AreaLayout() {
+        return <Layout navigation={navigation} />;
       },
-      {
-        path: '/',
-        lazy: screen(() => import('./ManagementLayout')),
-        children: [
-          { path: 'notifications', lazy: notifications },
-          { path: 'file-attente', lazy: offlineQueue },
-        ],
-      },
-      {
-        path: '/caisse',
-        lazy: screen(() => import('./CashierLayout')),
-        children: [
-          { path: 'notifications', lazy: notifications },
-          { path: 'file-attente', lazy: offlineQueue },
-        ],
-      },
-      {
-        path: '/enseignant',
-        lazy: screen(() => import('./TeacherLayout')),
-        children: [
-          { path: 'notifications', lazy: notifications },
-          { path: 'file-attente', lazy: offlineQueue },
-        ],
-      },
-    ],
-  },
-];
+    };
+  };
+}
 
-export { screen as lazyScreen };
+const AREA_LAYOUTS: Record<Area, { path: string; load: () => Promise<AreaLayoutModule> }> = {
+  management: { path: '/', load: () => import('./ManagementLayout') },
+  cashier: { path: '/caisse', load: () => import('./CashierLayout') },
+  teacher: { path: '/enseignant', load: () => import('./TeacherLayout') },
+};
+
+function areaRoute(families: readonly ScreenFamily[], area: Area): RouteObject {
+  const { path, load } = AREA_LAYOUTS[area];
+  return {
+    path,
+    lazy: areaLayout(load, areaNavigation(families, area)),
+    children: areaRoutes(families, area).map((route) => ({ path: route.path, lazy: screen(route.load, route.allow) })),
+  };
+}
+
+/** The route table: the guest screens, then the three areas with the core's and the families' screens. */
+export function buildRoutes(families: readonly ScreenFamily[]): RouteObject[] {
+  const all = [CORE_FAMILY, ...families];
+  return [
+    {
+      id: 'root',
+      // An address that no area knows matches this route alone and renders nothing.
+      Component: Outlet,
+      ErrorBoundary: RouteErrorBoundary,
+      HydrateFallback: () => null,
+      children: [
+        {
+          path: '/',
+          lazy: screen(() => import('./GuestLayout')),
+          children: [
+            { index: true, lazy: screen(() => import('@/core/session/LoginPage')) },
+            { path: 'forgot-password', lazy: screen(() => import('@/core/session/ForgotPasswordPage')) },
+            { path: 'reset-password/:token', lazy: screen(() => import('@/core/session/ResetPasswordPage')) },
+          ],
+        },
+        areaRoute(all, 'management'),
+        areaRoute(all, 'cashier'),
+        areaRoute(all, 'teacher'),
+      ],
+    },
+  ];
+}

@@ -1,13 +1,11 @@
-// Loaders of the screens that every signed-in area offers and that must open without a
-// connection. The route table uses them, and the areas warm them up once shown, so that
+// The areas warm up the screens that must open without a connection once shown, so that
 // going to the queue screen offline never waits for a chunk that cannot be fetched.
-export const loadNotificationsPage = () => import('@/screens/dashboard/NotificationsPage');
-export const loadOfflineQueuePage = () => import('@/core/offline-queue/OfflineQueuePage');
+import type { ScreenLoader } from './families';
 
 /** Loads the modules in the background, when the browser is idle. */
-export function warmUpAreaScreens(): () => void {
+export function warmUpScreens(loaders: readonly ScreenLoader[]): () => void {
   const load = () => {
-    void Promise.all([loadNotificationsPage(), loadOfflineQueuePage()]).catch((error) =>
+    void Promise.all(loaders.map((loader) => loader())).catch((error) =>
       console.error('Erreur de préchargement des écrans :', error),
     );
   };

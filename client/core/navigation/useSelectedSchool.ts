@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { fetchManagementContext, managementContextKey, schoolToAdopt, type ManagementContext } from './management-context';
 import { useSelectedSchoolStore } from './selected-school.store';
@@ -24,8 +24,11 @@ export function useSelectedSchool(onChange?: (schoolId: string) => void): Select
   const storedId = useSelectedSchoolStore((state) => state.schoolId);
   const setStoredId = useSelectedSchoolStore((state) => state.setSchoolId);
   const queryClient = useQueryClient();
+  // The latest callback, for the stable change handler.
   const onChangeRef = useRef(onChange);
-  onChangeRef.current = onChange;
+  useLayoutEffect(() => {
+    onChangeRef.current = onChange;
+  });
 
   const query = useQuery({
     queryKey: managementContextKey(storedId),

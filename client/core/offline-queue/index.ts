@@ -7,9 +7,9 @@ export {
   LEGACY_OWNER_KEY,
 } from './store';
 export type { QueueEntry, QueueStatus, QueueMethod, NewQueueEntry, ReplayResult } from './types';
-export { syncQueue, serverErrorDelay, PARENT_MISSING_MESSAGE, SYNC_LOCK_NAME } from './replay';
+export { syncQueue, onChangesSynced, serverErrorDelay, PARENT_MISSING_MESSAGE, SYNC_LOCK_NAME } from './replay';
 export { notifyReplayResult, syncedMessage, failedMessage } from './notify';
 export { startReplayScheduler, REPLAY_INTERVAL_MS } from './scheduler';
-export { newTempId, isTempId, TEMP_ID_PREFIX } from './temp-ids';
+export { newTempId, isTempId, TEMP_ID_PREFIX } from '@/core/temp-ids';
 export { mergeListByKey } from './merge';
 export { useQueueCount, useQueueEntries } from './hooks';

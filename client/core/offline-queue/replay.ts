@@ -1,8 +1,7 @@
 // Replay of the offline queue: oldest first, temporary ids swapped for the
 // service's ids, server errors backed off, refusals parked as failed.
 import { isOffline } from '@/core/connectivity/monitor';
-import { queryClient } from '@/core/query-cache/client';
-import { getAccessToken } from '@/core/session/tokens';
+import { getAccessToken } from '@/core/credentials';
 import { containsTempId, findTempIds, replaceTempIds, serverIdOf } from './rewrite';
 import { ServerError, ValidationError, sendEntry } from './send';
 import { queueStore } from './store';
@@ -21,6 +20,15 @@ export function serverErrorDelay(attempts: number): number {
 }
 
 let running = false;
+
+type SyncedListener = () => void;
+const syncedListeners = new Set<SyncedListener>();
+
+/** Calls `listener` after each replay that synced at least one change (the query cache refreshes then). */
+export function onChangesSynced(listener: SyncedListener): () => void {
+  syncedListeners.add(listener);
+  return () => syncedListeners.delete(listener);
+}
 
 /** Runs `work` holding the cross-window lock when it is free; null when it is held elsewhere. */
 async function withSyncLock<T>(work: () => Promise<T>): Promise<T | null> {
@@ -54,109 +62,155 @@ async function rewriteStoredEntries(tempId: string, realId: string): Promise<voi
   }
 }
 
+/** The state of one replay run, shared by its steps. */
+interface Run {
+  includeFailed: boolean;
+  now: number;
+  result: ReplayResult;
+  /** Endpoints behind a change that waits: later changes to them wait too, to keep their order. */
+  blockedEndpoints: Set<string>;
+  /** Temporary ids whose creation has not been replayed yet. */
+  blockedTempIds: Set<string>;
+  /** Temporary ids that a pending entry of this run creates. */
+  toCreate: Set<string>;
+  /** Temporary id → the service's id, for the creations replayed in this run. */
+  idMap: Map<string, string>;
+}
+
+/** Per entry: skip it, or send it and record the outcome; "stop" ends the run (connection lost). */
+type Step = 'next' | 'stop';
+
 async function replay(includeFailed: boolean): Promise<ReplayResult> {
-  const result = emptyResult();
   const entries = await queueStore.getPending(includeFailed);
-  if (entries.length === 0) return result;
+  const run: Run = {
+    includeFailed,
+    now: Date.now(),
+    result: emptyResult(),
+    blockedEndpoints: new Set(),
+    blockedTempIds: new Set(),
+    toCreate: new Set(entries.map((e) => e.clientEntityId).filter((id): id is string => !!id)),
+    idMap: new Map(),
+  };
+  if (entries.length === 0) return run.result;
+  await resetInterrupted(entries);
+  for (const entry of entries) {
+    if ((await replayEntry(run, entry)) === 'stop') break;
+  }
+  if (run.result.synced > 0) for (const listener of syncedListeners) listener();
+  return run.result;
+}
+
+/** Entries left "syncing" by a run that was cut short are pending again. */
+async function resetInterrupted(entries: QueueEntry[]): Promise<void> {
   for (const entry of entries) {
     if (entry.status === 'syncing') {
       entry.status = 'pending';
       await queueStore.update(entry.id, { status: 'pending' });
     }
   }
+}
 
-  const blockedEndpoints = new Set<string>();
-  const blockedTempIds = new Set<string>();
-  const toCreate = new Set(entries.map((e) => e.clientEntityId).filter((id): id is string => !!id));
-  const idMap = new Map<string, string>();
-  const now = Date.now();
+async function replayEntry(run: Run, entry: QueueEntry): Promise<Step> {
+  const endpoint = replaceTempIds(entry.endpoint, run.idMap);
+  if (mustWait(run, entry, endpoint)) {
+    run.result.deferred++;
+    return 'next';
+  }
+  const body = replaceTempIds(entry.body, run.idMap);
+  if (!(await parentsResolved(run, entry, endpoint, body))) return 'next';
 
-  for (const entry of entries) {
-    const endpoint = replaceTempIds(entry.endpoint, idMap);
-    if (blockedEndpoints.has(endpoint)) {
-      result.deferred++;
-      continue;
-    }
-    if (!includeFailed && entry.nextAttemptAt !== undefined && entry.nextAttemptAt > now) {
-      // Later changes to the same endpoint wait behind it, to keep their order.
-      blockedEndpoints.add(endpoint);
-      result.deferred++;
-      continue;
-    }
-
-    const body = replaceTempIds(entry.body, idMap);
-    const unresolved = findTempIds([endpoint, body]);
-    if (entry.clientEntityId) unresolved.delete(entry.clientEntityId);
-    if (unresolved.size > 0) {
-      if ([...unresolved].some((id) => toCreate.has(id) || blockedTempIds.has(id))) {
-        for (const id of unresolved) blockedTempIds.add(id);
-        result.deferred++;
-      } else {
-        await queueStore.update(entry.id, { endpoint, body, status: 'failed', errorMessage: PARENT_MISSING_MESSAGE });
-        result.failed++;
-        result.errors.push(`${entry.meta.description}: élément parent manquant`);
-      }
-      continue;
-    }
-
-    // Claim the version read at the start of the run; one rewritten or
-    // removed since (fixed id, queue screen) waits for the next run.
-    const sending: QueueEntry = { ...entry, endpoint, body, status: 'syncing' };
-    if (!(await queueStore.updateIfKey(entry.id, entry.idempotencyKey, { endpoint, body, status: 'syncing' }))) {
-      result.deferred++;
-      continue;
-    }
-
-    try {
-      const answer = await sendEntry(sending);
-      if (entry.clientEntityId) {
-        const serverId = serverIdOf(answer);
-        if (serverId) {
-          idMap.set(entry.clientEntityId, serverId);
-          toCreate.delete(entry.clientEntityId);
-          blockedTempIds.delete(entry.clientEntityId);
-          await rewriteStoredEntries(entry.clientEntityId, serverId);
-        }
-      }
-      // Delete only the version that was sent: an entry rewritten under its
-      // fixed id meanwhile carries a new key and stays pending.
-      await queueStore.removeIfKey(entry.id, sending.idempotencyKey);
-      result.synced++;
-    } catch (error) {
-      const retryCount = entry.retryCount + 1;
-      if (error instanceof ValidationError) {
-        await updateIfUnchanged(sending, { status: 'failed', retryCount, errorMessage: error.message });
-        result.failed++;
-        result.errors.push(`${entry.meta.description}: ${error.message}`);
-        if (entry.clientEntityId) toCreate.delete(entry.clientEntityId);
-      } else if (error instanceof ServerError) {
-        if (retryCount >= MAX_SERVER_ERROR_ATTEMPTS) {
-          await updateIfUnchanged(sending, {
-            status: 'failed',
-            retryCount,
-            errorMessage: `Erreur serveur répétée (${error.status})`,
-          });
-          result.failed++;
-          if (entry.clientEntityId) toCreate.delete(entry.clientEntityId);
-        } else {
-          await updateIfUnchanged(sending, {
-            status: 'pending',
-            retryCount,
-            nextAttemptAt: Date.now() + serverErrorDelay(retryCount),
-          });
-          result.deferred++;
-        }
-        blockedEndpoints.add(endpoint);
-      } else {
-        await updateIfUnchanged(sending, { status: 'pending', retryCount });
-        result.deferred++;
-        break;
-      }
-    }
+  // Claim the version read at the start of the run; one rewritten or
+  // removed since (fixed id, queue screen) waits for the next run.
+  const sending: QueueEntry = { ...entry, endpoint, body, status: 'syncing' };
+  if (!(await queueStore.updateIfKey(entry.id, entry.idempotencyKey, { endpoint, body, status: 'syncing' }))) {
+    run.result.deferred++;
+    return 'next';
   }
 
-  if (result.synced > 0) void queryClient.invalidateQueries();
-  return result;
+  let answer: unknown;
+  try {
+    answer = await sendEntry(sending);
+  } catch (error) {
+    return recordFailure(run, sending, error);
+  }
+  await recordSuccess(run, sending, answer);
+  return 'next';
+}
+
+/** Whether the entry waits: its endpoint is blocked, or its back-off delay is not over. */
+function mustWait(run: Run, entry: QueueEntry, endpoint: string): boolean {
+  if (run.blockedEndpoints.has(endpoint)) return true;
+  if (!run.includeFailed && entry.nextAttemptAt !== undefined && entry.nextAttemptAt > run.now) {
+    // Later changes to the same endpoint wait behind it, to keep their order.
+    run.blockedEndpoints.add(endpoint);
+    return true;
+  }
+  return false;
+}
+
+/**
+ * Whether every temporary id the entry refers to has its service id. When not, the entry
+ * waits if the creation may still come, and fails when nothing will ever create it.
+ */
+async function parentsResolved(run: Run, entry: QueueEntry, endpoint: string, body: unknown): Promise<boolean> {
+  const unresolved = findTempIds([endpoint, body]);
+  if (entry.clientEntityId) unresolved.delete(entry.clientEntityId);
+  if (unresolved.size === 0) return true;
+  if ([...unresolved].some((id) => run.toCreate.has(id) || run.blockedTempIds.has(id))) {
+    for (const id of unresolved) run.blockedTempIds.add(id);
+    run.result.deferred++;
+  } else {
+    await queueStore.update(entry.id, { endpoint, body, status: 'failed', errorMessage: PARENT_MISSING_MESSAGE });
+    run.result.failed++;
+    run.result.errors.push(`${entry.meta.description}: élément parent manquant`);
+  }
+  return false;
+}
+
+/** A creation's service id replaces its temporary id everywhere; the sent version leaves the queue. */
+async function recordSuccess(run: Run, sent: QueueEntry, answer: unknown): Promise<void> {
+  const tempId = sent.clientEntityId;
+  const serverId = tempId ? serverIdOf(answer) : undefined;
+  if (tempId && serverId) {
+    run.idMap.set(tempId, serverId);
+    run.toCreate.delete(tempId);
+    run.blockedTempIds.delete(tempId);
+    await rewriteStoredEntries(tempId, serverId);
+  }
+  // Delete only the version that was sent: an entry rewritten under its
+  // fixed id meanwhile carries a new key and stays pending.
+  await queueStore.removeIfKey(sent.id, sent.idempotencyKey);
+  run.result.synced++;
+}
+
+/**
+ * A refusal parks the entry as failed; a server error backs it off (failed after the last
+ * attempt) and blocks its endpoint; a lost connection leaves it pending and ends the run.
+ */
+async function recordFailure(run: Run, sent: QueueEntry, error: unknown): Promise<Step> {
+  const retryCount = sent.retryCount + 1;
+  if (error instanceof ValidationError) {
+    await updateIfUnchanged(sent, { status: 'failed', retryCount, errorMessage: error.message });
+    run.result.failed++;
+    run.result.errors.push(`${sent.meta.description}: ${error.message}`);
+    if (sent.clientEntityId) run.toCreate.delete(sent.clientEntityId);
+    return 'next';
+  }
+  if (error instanceof ServerError) {
+    if (retryCount >= MAX_SERVER_ERROR_ATTEMPTS) {
+      await updateIfUnchanged(sent, { status: 'failed', retryCount, errorMessage: `Erreur serveur répétée (${error.status})` });
+      run.result.failed++;
+      if (sent.clientEntityId) run.toCreate.delete(sent.clientEntityId);
+    } else {
+      await updateIfUnchanged(sent, { status: 'pending', retryCount, nextAttemptAt: Date.now() + serverErrorDelay(retryCount) });
+      run.result.deferred++;
+    }
+    run.blockedEndpoints.add(sent.endpoint);
+    return 'next';
+  }
+  await updateIfUnchanged(sent, { status: 'pending', retryCount });
+  run.result.deferred++;
+  return 'stop';
 }
 
 /** Records the outcome of a send unless the entry was rewritten meanwhile. */

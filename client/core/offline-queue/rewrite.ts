@@ -1,5 +1,5 @@
 // Pure helpers of the replay: temporary ids in endpoints and bodies.
-import { TEMP_ID_PREFIX } from './temp-ids';
+import { TEMP_ID_PREFIX } from '@/core/temp-ids';
 
 const TEMP_ID_PATTERN = new RegExp(`${TEMP_ID_PREFIX}[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}`, 'g');
 

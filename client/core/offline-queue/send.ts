@@ -1,9 +1,8 @@
-// Sending one stored change to the service during a replay.
-import { serviceUrl } from '@/core/config';
-import { markReachable, markUnreachable } from '@/core/connectivity/monitor';
-import { fetchWithTimeout, isNetworkFailure, readJsonOrUndefined } from '@/core/api/http';
-import { refreshToken } from '@/core/api/refresh';
-import { getAccessToken } from '@/core/session/tokens';
+// Sending one stored change to the service during a replay, through the same
+// transport as a screen's request; here an answer is sorted into success,
+// temporary server error (retried later) and refusal (parked as failed).
+import { deliver } from '@/core/transport';
+import { readJsonOrUndefined } from '@/core/transport/http';
 import type { QueueEntry } from './types';
 
 export const REPLAY_TIMEOUT_MS = 20000;
@@ -35,32 +34,24 @@ function validationMessage(body: unknown): string {
   return 'Erreur de validation';
 }
 
-/** Sends the entry; resolves with the answer's JSON (or undefined). */
+/** Sends the entry; resolves with the answer's JSON (or undefined); a lost connection throws its NetworkFailure. */
 export async function sendEntry(entry: QueueEntry): Promise<unknown> {
-  for (let attempt = 1; ; attempt++) {
-    const headers: Record<string, string> = {
-      Accept: 'application/ld+json',
-      'X-Idempotency-Key': entry.idempotencyKey || entry.id,
-    };
-    const token = getAccessToken();
-    if (token) headers.Authorization = `Bearer ${token}`;
-    const hasBody = entry.method !== 'DELETE' && entry.body !== undefined;
-    if (hasBody) headers['Content-Type'] = 'application/ld+json';
-    let response: Response;
-    try {
-      response = await fetchWithTimeout(
-        serviceUrl(entry.endpoint),
-        { method: entry.method, headers, body: hasBody ? JSON.stringify(entry.body) : undefined },
-        REPLAY_TIMEOUT_MS,
-      );
-    } catch (error) {
-      if (isNetworkFailure(error)) markUnreachable();
-      throw error;
-    }
-    markReachable();
-    if (response.ok) return readJsonOrUndefined(response);
-    if (response.status === 401 && attempt === 1 && (await refreshToken())) continue;
-    if (isServerErrorStatus(response.status)) throw new ServerError(response.status);
-    throw new ValidationError(validationMessage(await readJsonOrUndefined(response)), response.status);
-  }
+  const hasBody = entry.method !== 'DELETE' && entry.body !== undefined;
+  const headers: Record<string, string> = {
+    Accept: 'application/ld+json',
+    'X-Idempotency-Key': entry.idempotencyKey || entry.id,
+    ...(hasBody ? { 'Content-Type': 'application/ld+json' } : {}),
+  };
+  const delivery = await deliver({
+    path: entry.endpoint,
+    method: entry.method,
+    headers,
+    body: hasBody ? JSON.stringify(entry.body) : undefined,
+    timeoutMs: REPLAY_TIMEOUT_MS,
+  });
+  if (delivery.outcome === 'unreachable') throw delivery.error;
+  const { response } = delivery;
+  if (response.ok) return readJsonOrUndefined(response);
+  if (isServerErrorStatus(response.status)) throw new ServerError(response.status);
+  throw new ValidationError(validationMessage(await readJsonOrUndefined(response)), response.status);
 }

@@ -4,7 +4,7 @@ import { FAKE_TIMERS, closeAllChannels, freshStorage, removeAllListeners, settle
 
 type Store = typeof import('./store');
 let s: Store;
-let kv: typeof import('./kv-store');
+let kv: typeof import('@/core/kv-store');
 const get = (key: string) => idb.get(key, kv.kvStore());
 const set = (key: string, value: unknown) => idb.set(key, value, kv.kvStore());
 
@@ -18,7 +18,7 @@ beforeEach(async () => {
   vi.setSystemTime(new Date('2025-03-01T08:00:00Z'));
   freshStorage();
   s = await loadStore();
-  kv = await import('./kv-store');
+  kv = await import('@/core/kv-store');
 });
 
 afterEach(() => {

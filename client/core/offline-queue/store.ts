@@ -3,7 +3,7 @@
 // the whole key list on every operation; it is rebuilt when another window
 // announces a change.
 import { del, delMany, entries, get, getMany, promisifyRequest, set } from 'idb-keyval';
-import { kvStore } from './kv-store';
+import { kvStore } from '@/core/kv-store';
 import type { NewQueueEntry, QueueEntry } from './types';
 
 export const ENTRY_PREFIX = 'norvane-mutation-';
@@ -309,8 +309,3 @@ export const queueStore = {
     await set(OWNER_KEY, owner, kvStore());
   },
 };
-
-/** Forgets the index (tests, and a window that was told the store changed). */
-export function resetQueueIndex(): void {
-  invalidateIndex();
-}

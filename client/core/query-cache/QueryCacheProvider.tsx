@@ -1,6 +1,6 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
-import { whenIdle } from '@/core/start-up/idle';
+import { whenIdle } from '@/core/idle';
 import { queryClient } from './client';
 
 let restoring: Promise<unknown> | null = null;

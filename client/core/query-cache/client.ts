@@ -1,7 +1,8 @@
 // The page's one query client and its settings.
 import { QueryClient, onlineManager } from '@tanstack/react-query';
-import { isApiError } from '@/core/api/errors';
+import { isApiError } from '@/core/transport/errors';
 import { isOffline, subscribeConnectivity } from '@/core/connectivity/monitor';
+import { onChangesSynced } from '@/core/offline-queue/replay';
 
 export const STALE_TIME_MS = 5 * 60 * 1000;
 export const GC_TIME_MS = 24 * 60 * 60 * 1000;
@@ -35,3 +36,6 @@ onlineManager.setEventListener((setOnline) => {
   setOnline(!isOffline());
   return subscribeConnectivity(() => setOnline(!isOffline()));
 });
+
+// Changes replayed from the offline queue make every cached read stale.
+onChangesSynced(() => void queryClient.invalidateQueries());

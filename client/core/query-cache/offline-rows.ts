@@ -1,9 +1,9 @@
 // Changes that work offline: the change goes through the API client and,
 // when it was queued, the cached lists show it at once as pending.
 import type { QueryKey } from '@tanstack/react-query';
-import { apiError } from '@/core/api/errors';
+import { apiError } from '@/core/transport/errors';
 import { queueStore } from '@/core/offline-queue/store';
-import { isTempId, newTempId } from '@/core/offline-queue/temp-ids';
+import { isTempId, newTempId } from '@/core/temp-ids';
 import { queryClient } from './client';
 
 export type Row = { id: string; [field: string]: unknown };

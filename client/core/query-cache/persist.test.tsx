@@ -6,7 +6,7 @@ import { FAKE_TIMERS, freshStorage, installFetch, json, removeAllListeners, setN
 
 let persist: typeof import('./persist');
 let cache: typeof import('./index');
-let kv: typeof import('@/core/offline-queue/kv-store');
+let kv: typeof import('@/core/kv-store');
 // The page's own store connection (tests replace IndexedDB between cases).
 const get = (key: string) => idb.get(key, kv.kvStore());
 const set = (key: string, value: unknown) => idb.set(key, value, kv.kvStore());
@@ -17,7 +17,7 @@ beforeEach(async () => {
   vi.resetModules();
   persist = await import('./persist');
   cache = await import('./index');
-  kv = await import('@/core/offline-queue/kv-store');
+  kv = await import('@/core/kv-store');
 });
 
 afterEach(() => {

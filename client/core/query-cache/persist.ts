@@ -3,7 +3,7 @@
 import { dehydrate, hydrate, type DehydratedState, type QueryClient } from '@tanstack/react-query';
 import { del, get, set } from 'idb-keyval';
 import { APP_VERSION } from '@/core/config';
-import { kvStore } from '@/core/offline-queue/kv-store';
+import { kvStore } from '@/core/kv-store';
 
 export const CACHE_KEY = 'norvane-query-cache';
 export const CACHE_MAX_AGE_MS = 24 * 60 * 60 * 1000;

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useForm } from 'react-hook-form';
+import { useForm, useWatch } from 'react-hook-form';
 import { toast } from 'sonner';
 import { Button } from '@/components/Button';
 import { FormField } from '@/components/FormField';
@@ -34,10 +34,14 @@ export interface ChangePasswordFormProps {
 /** The change-password form of the profile screens' "Sécurité" card. */
 export function ChangePasswordForm({ onDone, onCancel }: ChangePasswordFormProps) {
   const [sending, setSending] = useState(false);
-  const { register, watch, handleSubmit, reset } = useForm<ChangePasswordValues>({
+  const { register, control, handleSubmit, reset } = useForm<ChangePasswordValues>({
     defaultValues: { currentPassword: '', newPassword: '', confirmPassword: '' },
   });
-  const values = watch();
+  const [currentPassword, newPassword, confirmPassword] = useWatch({
+    control,
+    name: ['currentPassword', 'newPassword', 'confirmPassword'],
+  });
+  const values: ChangePasswordValues = { currentPassword, newPassword, confirmPassword };
   const tooShort = values.newPassword !== '' && values.newPassword.length < NEW_PASSWORD_MIN_LENGTH;
   const mismatch = values.confirmPassword !== '' && values.confirmPassword !== values.newPassword;
 

@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { useDocumentTitle } from '@/core/navigation/useDocumentTitle';
+import { useDocumentTitle } from '@/core/page-title';
 
 export interface GuestFrameProps {
   /** Document title of the screen ("Connexion", ...). */

@@ -8,7 +8,7 @@ import { FormField } from '@/components/FormField';
 import { Input } from '@/components/Input';
 import { PasswordInput } from '@/components/PasswordInput';
 import { Spinner } from '@/components/Spinner';
-import { landingRoute } from '@/core/navigation/roles';
+import { landingRoute } from '@/core/roles';
 import { AuthStatus, useSession } from './useSession';
 import { GuestFrame, GuestHeading } from './GuestFrame';
 import { IDENTIFIER_PLACEHOLDER, loginSchema, type LoginValues } from './guest-forms';

@@ -6,7 +6,7 @@ import { toast } from 'sonner';
 import { Button } from '@/components/Button';
 import { FormField } from '@/components/FormField';
 import { PasswordInput } from '@/components/PasswordInput';
-import { landingRoute } from '@/core/navigation/roles';
+import { landingRoute } from '@/core/roles';
 import { resetPassword, resetSession } from './auth';
 import { GuestFrame, GuestHeading } from './GuestFrame';
 import { resetPasswordSchema, type ResetPasswordValues } from './guest-forms';

@@ -7,7 +7,7 @@ import { hang, installFetch, json, makeJwt, setNetwork, type Handler } from '@/t
 import { recordedToasts } from '@/test/toasts';
 import { queryClient } from '@/core/query-cache';
 import { queueStore } from '@/core/offline-queue';
-import { routes } from '@/core/navigation/routes';
+import { buildRoutes } from '@/core/navigation/routes';
 import { useSessionStore } from './store';
 
 vi.mock('sonner', () => import('@/test/toasts'));
@@ -18,7 +18,7 @@ configure({ asyncUtilTimeout: 5000 });
 const toastTexts = () => recordedToasts.map((t) => `${t.kind}: ${t.text}`);
 
 async function open(path: string) {
-  const router = createMemoryRouter(routes, { initialEntries: [path] });
+  const router = createMemoryRouter(buildRoutes([]), { initialEntries: [path] });
   render(
     <QueryClientProvider client={queryClient}>
       <RouterProvider router={router} />

@@ -13,5 +13,5 @@ export {
   resetPassword,
   changePassword,
 } from './auth';
-export { readStoredUser, getAccessToken, AUTH_KEY, JWT_KEY, REFRESH_KEY, AUTH_STORAGE_KEY } from './tokens';
+export { readStoredUser, getAccessToken, AUTH_KEY, JWT_KEY, REFRESH_KEY, AUTH_STORAGE_KEY } from '@/core/credentials';
 export type { AuthUser, LoginAnswer } from './types';

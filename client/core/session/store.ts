@@ -1,6 +1,5 @@
 import { create } from 'zustand';
-import { readStoredUser, writeStoredUser } from './tokens';
-import type { AuthUser } from './types';
+import { onRenewedUser, readStoredUser, writeStoredUser, type AuthUser } from '@/core/credentials';
 
 interface SessionState {
   user: AuthUser | null;
@@ -19,3 +18,6 @@ export const useSessionStore = create<SessionState>((set) => ({
   },
   publishUser: (user) => set({ user }),
 }));
+
+// Tokens renewed by the transport carry the updated user record.
+onRenewedUser((user) => useSessionStore.getState().publishUser(user));

@@ -1,12 +1,4 @@
-/** The signed-in user record kept under the storage key `auth`. */
-export interface AuthUser {
-  token: string;
-  refresh_token?: string;
-  roles: string[];
-  firstname?: string;
-  lastname?: string;
-  email?: string;
-}
+export type { AuthUser } from '@/core/credentials';
 
 /** Answer of POST /api/login and POST /api/password/reset. */
 export interface LoginAnswer {

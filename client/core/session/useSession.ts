@@ -1,5 +1,5 @@
 import { useMemo } from 'react';
-import { isDirector, isDualRole, isTeacher } from '@/core/navigation/roles';
+import { isDirector, isDualRole, isTeacher } from '@/core/roles';
 import { login, logout, resetSession, syncRoles } from './auth';
 import { useSessionStore } from './store';
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, removeFakeShell, type FakeShellOptions } from './fake-shell';
+import { installFakeShell, removeFakeShell, type FakeShellOptions } from '@/test/fake-shell';
 import { UpdateNotice } from './UpdateNotice';
 
 beforeEach(() => {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { installFakeShell, makeUpdate, removeFakeShell } from './fake-shell';
+import { installFakeShell, makeUpdate, removeFakeShell } from '@/test/fake-shell';
 import { checkForUpdate, installUpdate } from './update-check';
 
 afterEach(() => {

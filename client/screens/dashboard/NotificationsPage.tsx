@@ -1,4 +1,4 @@
-import type { KeyboardEvent } from 'react';
+import { createElement, type KeyboardEvent } from 'react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { BellOff, CheckCheck, ExternalLink } from 'lucide-react';
@@ -12,8 +12,8 @@ import { cn } from '@/components/cn';
 import { isApiError } from '@/core/api';
 import { timeAgo } from '@/core/dates';
 import { pageLoad } from '@/core/navigation/page-load';
-import { usePageTitle } from '@/core/navigation/page-title.store';
-import { useDocumentTitle } from '@/core/navigation/useDocumentTitle';
+import { usePageTitle } from '@/core/page-title';
+import { useDocumentTitle } from '@/core/page-title';
 import { isQueuedOffline } from '@/core/query-cache';
 import {
   NOTIFICATIONS_KEY,
@@ -113,6 +113,11 @@ export default function NotificationsPage() {
   );
 }
 
+/** The icon of a notification's type: one of the icon module's components, never made here. */
+function NotificationTypeIcon({ type }: { type: string }) {
+  return createElement(notificationIcon(type), { className: 'size-5', 'aria-hidden': true });
+}
+
 function NotificationCard({
   notification,
   onOpen,
@@ -122,7 +127,6 @@ function NotificationCard({
   onOpen: () => void;
   onMarkRead: () => void;
 }) {
-  const Icon = notificationIcon(notification.type);
   const unread = !notification.read;
   const hasLink = followableLink(notification.link) !== null;
   const onKeyDown = (event: KeyboardEvent) => {
@@ -151,7 +155,7 @@ function NotificationCard({
           unread ? 'bg-brand-700 text-white' : 'bg-slate-100 text-slate-400',
         )}
       >
-        <Icon className="size-5" aria-hidden />
+        <NotificationTypeIcon type={notification.type} />
       </span>
       <div className="min-w-0 flex-1">
         <div className="flex flex-wrap items-baseline justify-between gap-x-3 gap-y-1">

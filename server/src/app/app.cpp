@@ -49,6 +49,7 @@ App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
   store::migrate(*db);
   std::string secret = load_or_create_secret(settings);
   jwt = std::make_unique<auth::JwtCodec>(secret);
+  authenticator = std::make_unique<auth::TokenAuthenticator>(*jwt);
   // A key of its own for guide tickets, derived so that one secret is enough to keep.
   ticket_key = crypto::hmac_sha256(secret, "norvane guide tickets");
   mailer = mail::make_mailer(settings);
@@ -56,5 +57,11 @@ App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
 }
 
 App::~App() = default;
+
+http::Services App::http_services() { return {*this, *db, router, *authenticator, memberships}; }
+
+http::ServerOptions App::server_options() const {
+  return {settings.workers, settings.max_body_bytes, settings.client_dir, settings.cors_origins, settings.access_log};
+}
 
 }  // namespace norvane

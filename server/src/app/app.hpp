@@ -5,9 +5,12 @@
 #include <string>
 
 #include "app/settings.hpp"
+#include "auth/gateway.hpp"
 #include "auth/jwt.hpp"
 #include "auth/throttle.hpp"
 #include "http/router.hpp"
+#include "http/server.hpp"
+#include "http/services.hpp"
 #include "mail/mailer.hpp"
 #include "store/database.hpp"
 
@@ -26,6 +29,12 @@ struct App {
   std::unique_ptr<mail::Mailer> mailer;
   std::string ticket_key;  // signs user-guide tickets
   http::Router router;
+  std::unique_ptr<auth::TokenAuthenticator> authenticator;
+  auth::MembershipLookup memberships;
+
+  // What the HTTP layer sees of the service, and how it listens.
+  http::Services http_services();
+  http::ServerOptions server_options() const;
 };
 
 // Every resource family's routes (modules.cpp).

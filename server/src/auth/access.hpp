@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "http/services.hpp"
 #include "store/database.hpp"
 
 namespace norvane::auth {
 
-struct SchoolAccess {
-  std::string school_id;
-  std::string school_name;
-  std::string membership_id;
-  std::vector<std::string> roles;  // sorted
-};
+// A membership as the HTTP layer's access checks see it.
+using SchoolAccess = http::Membership;
 
 // The caller's membership in one school, or nullopt when not a member.
 std::optional<SchoolAccess> membership_in_school(store::Database& db, const std::string& user_id,

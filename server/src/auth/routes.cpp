@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "auth/access.hpp"
+#include "auth/accounts.hpp"
 #include "auth/password_reset.hpp"
 #include "auth/passwords.hpp"
 #include "auth/sessions.hpp"
@@ -109,10 +110,8 @@ Reply reset_password(RequestContext& ctx) {
   std::string hash = hash_password(*password);
   auto user = app.db->write([&]() -> std::optional<UserRecord> {
     if (!consume_reset_token(*app.db, *ticket)) return std::nullopt;
-    app.db->execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?",
-                    {hash, clock::now_iso(), ticket->user_id});
     // Whoever knew the old password is signed out everywhere.
-    revoke_all_sessions(*app.db, ticket->user_id);
+    set_password(*app.db, ticket->user_id, hash);
     return find_user_by_id(*app.db, ticket->user_id);
   });
   if (!user) http::unprocessable(kBadResetLink);

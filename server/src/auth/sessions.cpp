@@ -98,9 +98,4 @@ RefreshResult rotate_refresh_token(App& app, const std::string& refresh_token) {
   });
 }
 
-void revoke_all_sessions(store::Database& db, const std::string& user_id) {
-  db.execute("UPDATE refresh_tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL",
-             {clock::now_iso(), user_id});
-}
-
 }  // namespace norvane::auth

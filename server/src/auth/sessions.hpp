@@ -51,7 +51,4 @@ struct RefreshResult {
 // token used a second time ends its whole family.
 RefreshResult rotate_refresh_token(App& app, const std::string& refresh_token);
 
-// Ends every session of the user (after a password reset).
-void revoke_all_sessions(store::Database& db, const std::string& user_id);
-
 }  // namespace norvane::auth

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "auth/accounts.hpp"
 #include "auth/passwords.hpp"
 #include "auth/roles.hpp"
 #include "http/idempotency.hpp"
@@ -53,7 +54,7 @@ int serve(Settings settings) {
   ::signal(SIGPIPE, SIG_IGN);
 
   App app(std::move(settings));
-  http::HttpServer server(app);
+  http::HttpServer server(app.http_services(), app.server_options());
   int port = server.bind(app.settings.host, app.settings.port);
   std::cerr << "norvane: listening on http://" << app.settings.host << ":" << port << " (data: "
             << app.settings.data_dir.string() << ", client: "
@@ -194,23 +195,14 @@ int create_user(Settings settings, const NewUser& u, std::istream& password_inpu
       status = 2;
       return;
     }
-    if (db.query_one("SELECT id FROM users WHERE email = ? OR (npi IS NOT NULL AND npi = ?)",
-                     {email, u.npi.empty() ? std::optional<std::string>() : u.npi})) {
+    const std::optional<std::string> npi = u.npi.empty() ? std::optional<std::string>() : u.npi;
+    if (auth::account_exists(db, email, npi)) {
       std::cerr << "Un compte existe déjà avec cet e-mail ou ce NPI.\n";
       status = 2;
       return;
     }
-    std::string user_id = crypto::uuid_v4();
-    db.execute(
-        "INSERT INTO users (id, email, npi, password_hash, firstname, lastname, created_at, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {user_id, email, u.npi.empty() ? std::optional<std::string>() : u.npi, hash, text::trim(u.firstname),
-         text::trim(u.lastname), now, now});
-    std::string membership = crypto::uuid_v4();
-    db.execute("INSERT INTO memberships (id, user_id, school_id, created_at) VALUES (?, ?, ?, ?)",
-               {membership, user_id, school_id, now});
-    for (const auto& role : auth::normalize_roles(u.roles))
-      db.execute("INSERT INTO membership_roles (membership_id, role) VALUES (?, ?)", {membership, role});
+    std::string user_id = auth::create_account(db, {email, npi, u.firstname, u.lastname, hash});
+    auth::add_membership(db, user_id, school_id, u.roles, now);
     std::cout << "Compte créé : " << email << " (" << user_id << ")\n";
   });
   return status;

@@ -9,6 +9,7 @@
 #include "http/context.hpp"
 #include "http/errors.hpp"
 #include "setup/academic_years.hpp"
+#include "setup/schools.hpp"
 
 namespace norvane::dashboard {
 
@@ -34,12 +35,12 @@ std::vector<SchoolAccess> memberships_passing(store::Database& db, const std::st
 }
 
 nlohmann::json school_json(store::Database& db, const std::string& school_id) {
-  auto row = db.query_one("SELECT id, name, city, time_zone FROM schools WHERE id = ?", {school_id});
-  if (!row) return nullptr;
-  return {{"id", row->text("id")},
-          {"name", row->text("name")},
-          {"city", row->optional_text("city") ? nlohmann::json(*row->optional_text("city")) : nlohmann::json()},
-          {"timeZone", row->text("time_zone")}};
+  auto school = setup::find_school(db, school_id);
+  if (!school) return nullptr;
+  return {{"id", school->id},
+          {"name", school->name},
+          {"city", school->city ? nlohmann::json(*school->city) : nlohmann::json()},
+          {"timeZone", school->time_zone}};
 }
 
 // Management context: the requested school when the caller manages it; a school that

@@ -1,13 +1,13 @@
 #include "http/context.hpp"
 
-#include "app/app.hpp"
+#include "auth/roles.hpp"
 #include "http/errors.hpp"
 
 namespace norvane::http {
 
-RequestContext::RequestContext(App& app_, const httplib::Request& request_, const Route& route_,
+RequestContext::RequestContext(const Services& services_, const httplib::Request& request_, const Route& route_,
                                std::unordered_map<std::string, std::string> params)
-    : app(app_), request(request_), route(route_), params_(std::move(params)) {}
+    : services(services_), app(services_.app), request(request_), route(route_), params_(std::move(params)) {}
 
 const std::string& RequestContext::param(const std::string& name) const {
   auto it = params_.find(name);
@@ -69,16 +69,20 @@ const Caller& RequestContext::caller() const {
   return *caller_;
 }
 
-auth::SchoolAccess RequestContext::require_school(const std::string& school_id,
-                                                  const std::string& not_found_message) {
+const Membership& RequestContext::require_school(const std::string& school_id, const std::string& not_found_message) {
   const auto& me = caller();
-  auto membership = auth::membership_in_school(*app.db, me.user_id, school_id);
+  auto membership = services.memberships.membership(services.db, me.user_id, school_id);
   if (!membership) not_found(not_found_message);
   const auth::RoleTest* test = route.access.test ? route.access.test : &auth::role_tests::any_member;
   if (!test->passes(membership->roles))
     forbidden("Votre rôle dans cet établissement ne permet pas cette action.");
-  access_checked_ = true;
-  return *membership;
+  school_ = std::move(membership);
+  return *school_;
+}
+
+const Membership& RequestContext::school() const {
+  if (!school_) throw std::logic_error("school() on a route whose access names no school: " + route.pattern);
+  return *school_;
 }
 
 }  // namespace norvane::http

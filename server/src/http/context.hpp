@@ -8,23 +8,18 @@
 #include <string>
 #include <unordered_map>
 
-#include "auth/access.hpp"
-#include "auth/jwt.hpp"
 #include "http/router.hpp"
+#include "http/services.hpp"
 
 namespace norvane::http {
 
-struct Caller {
-  std::string user_id;
-  auth::AccessClaims claims;
-};
-
 class RequestContext {
  public:
-  RequestContext(App& app, const httplib::Request& request, const Route& route,
+  RequestContext(const Services& services, const httplib::Request& request, const Route& route,
                  std::unordered_map<std::string, std::string> params);
 
-  App& app;
+  const Services& services;
+  App& app;  // the service's shared state, for the handlers
   const httplib::Request& request;
   const Route& route;
 
@@ -45,20 +40,20 @@ class RequestContext {
   const std::string& user_id() const { return caller().user_id; }
   void set_caller(Caller caller) { caller_ = std::move(caller); }
 
-  // The access helper: the caller must be a member of `school_id` (404 with
-  // `not_found_message` otherwise, so that other schools' data stays invisible) and
-  // pass the route's role test there (403 otherwise).
-  auth::SchoolAccess require_school(const std::string& school_id,
-                                    const std::string& not_found_message = "Ressource introuvable.");
-  // For handlers whose data is the caller's own (no school to resolve).
-  void mark_access_checked() { access_checked_ = true; }
-  bool access_checked() const { return access_checked_; }
+  // The membership check behind school routes: the caller must be a member of
+  // `school_id` (404 with `not_found_message` otherwise, so that other schools' data
+  // stays invisible) and pass the route's role test there (403 otherwise). The
+  // dispatcher calls it for every school route before the handler runs.
+  const Membership& require_school(const std::string& school_id,
+                                   const std::string& not_found_message = "Ressource introuvable.");
+  // The caller's membership in the route's school, checked by the dispatcher.
+  const Membership& school() const;
 
  private:
   std::unordered_map<std::string, std::string> params_;
   std::optional<Caller> caller_;
   std::optional<nlohmann::json> body_;
-  bool access_checked_ = false;
+  std::optional<Membership> school_;
 };
 
 // Parses a request body as JSON: nullopt-free, throws ApiError 400 with a French message.

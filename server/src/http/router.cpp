@@ -37,9 +37,61 @@ std::vector<std::string> split_path(const std::string& path) {
   return out;
 }
 
+std::string Access::describe() const {
+  switch (kind) {
+    case Kind::Public: return "public";
+    case Kind::SignedIn: return "signed-in";
+    case Kind::School: break;
+  }
+  std::string out = test ? test->name : std::string("?");
+  if (scope.from == SchoolScope::From::PathSchool) return out + " @ {" + scope.param + "}";
+  if (scope.from == SchoolScope::From::Record) return out + " @ " + scope.resolver + "({" + scope.param + "})";
+  return out + " @ ?";
+}
+
+void Router::resolver(std::string name, SchoolResolver resolve) {
+  if (name.empty() || !resolve) throw std::logic_error("a resolver needs a name and a function");
+  if (!resolvers_.emplace(name, std::move(resolve)).second) throw std::logic_error("resolver declared twice: " + name);
+}
+
+const SchoolResolver* Router::find_resolver(const std::string& name) const {
+  auto it = resolvers_.find(name);
+  return it == resolvers_.end() ? nullptr : &it->second;
+}
+
+namespace {
+bool pattern_has_param(const std::vector<std::string>& segments, const std::string& name) {
+  for (const auto& s : segments)
+    if (s == "{" + name + "}") return true;
+  return false;
+}
+
+// A school route must say where its school comes from, and that place must exist:
+// checked while the table is built, so that a forgotten scope stops the start-up
+// rather than waiting for a request to find it.
+void check_access(const Route& route, const std::vector<std::string>& segments, const Router& router) {
+  const Access& a = route.access;
+  const std::string where = route.method + " " + route.pattern;
+  if (a.kind != Access::Kind::School) return;
+  if (!a.test) throw std::logic_error("school route without a role test: " + where);
+  switch (a.scope.from) {
+    case SchoolScope::From::Undeclared:
+      throw std::logic_error("school route without a declared scope: " + where);
+    case SchoolScope::From::PathSchool:
+    case SchoolScope::From::Record:
+      if (!pattern_has_param(segments, a.scope.param))
+        throw std::logic_error("school route scoped by {" + a.scope.param + "}, absent from its path: " + where);
+      if (a.scope.from == SchoolScope::From::Record && !router.find_resolver(a.scope.resolver))
+        throw std::logic_error("school route names an unregistered resolver '" + a.scope.resolver + "': " + where);
+      return;
+  }
+}
+}  // namespace
+
 void Router::add(Route route) {
   auto segments = split_path(route.pattern);
   if (segments.empty()) throw std::logic_error("route pattern must start with /: " + route.pattern);
+  check_access(route, segments, *this);
   Node* node = root_.get();
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const std::string& s = segments[i];

@@ -1,6 +1,7 @@
 #pragma once
 // The route table: each resource family declares its routes (method, path pattern,
-// role test, handler) and the router matches requests to them.
+// access, handler) and the router matches requests to them. A family that addresses
+// records by their own id registers a resolver from such an id to the owning school.
 //
 // Patterns are literal segments and parameters: "/api/notifications/{id}"; a last
 // segment "{name...}" takes the rest of the path ("/uploads/{file...}").
@@ -13,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "auth/roles.hpp"
+#include "http/access.hpp"
+#include "http/reply.hpp"
 
 namespace norvane {
 struct App;
@@ -22,38 +24,6 @@ struct App;
 namespace norvane::http {
 
 class RequestContext;
-
-// Who may call a route.
-struct Access {
-  enum class Kind {
-    Public,    // anyone, signed in or not
-    SignedIn,  // any valid access token; the data is the caller's own
-    School,    // a member of the school that owns the data, passing `test`
-  };
-  Kind kind = Kind::SignedIn;
-  const auth::RoleTest* test = nullptr;
-
-  static Access public_route() { return {Kind::Public, nullptr}; }
-  static Access signed_in() { return {Kind::SignedIn, nullptr}; }
-  static Access school(const auth::RoleTest& test) { return {Kind::School, &test}; }
-};
-
-// What a handler answers: JSON (the usual case) or raw bytes with a content type.
-struct Reply {
-  int status = 200;
-  nlohmann::json json;
-  std::optional<std::string> raw;
-  std::string content_type;
-  std::vector<std::pair<std::string, std::string>> headers;
-
-  Reply() = default;
-  Reply(nlohmann::json body, int status_code = 200) : status(status_code), json(std::move(body)) {}
-  static Reply raw_body(int status, std::string body, std::string content_type);
-  Reply& header(std::string name, std::string value) {
-    headers.emplace_back(std::move(name), std::move(value));
-    return *this;
-  }
-};
 
 using Handler = std::function<Reply(RequestContext&)>;
 
@@ -91,6 +61,11 @@ class Router {
   void patch(std::string pattern, Access access, Handler handler, RouteOptions options = {});
   void del(std::string pattern, Access access, Handler handler, RouteOptions options = {});
 
+  // Registers how a record id of one kind leads to its school. Register a family's
+  // resolvers before the routes that name them.
+  void resolver(std::string name, SchoolResolver resolve);
+  const SchoolResolver* find_resolver(const std::string& name) const;
+
   // HEAD requests match GET routes.
   std::optional<RouteMatch> match(const std::string& method, const std::string& path) const;
   std::size_t size() const { return routes_.size(); }
@@ -100,6 +75,7 @@ class Router {
   struct Node;
   std::vector<std::unique_ptr<Route>> routes_;
   std::unique_ptr<Node> root_;
+  std::unordered_map<std::string, SchoolResolver> resolvers_;
 };
 
 // Splits "/a/b/c" into {"a","b","c"}; a trailing "/" leaves an empty last segment.

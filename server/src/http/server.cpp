@@ -6,10 +6,10 @@
 #include <chrono>
 #include <iostream>
 
-#include "app/app.hpp"
 #include "http/context.hpp"
 #include "http/errors.hpp"
 #include "http/idempotency.hpp"
+#include "http/route_access.hpp"
 #include "util/clock.hpp"
 #include "util/crypto.hpp"
 
@@ -68,9 +68,9 @@ std::string loggable_path(const std::string& path) {
   return out;
 }
 
-HttpServer::HttpServer(App& app)
-    : app_(app), cors_(app.settings.cors_origins), site_(app.settings.client_dir) {
-  int workers = app.settings.workers;
+HttpServer::HttpServer(Services services, ServerOptions options)
+    : services_(services), options_(std::move(options)), cors_(options_.cors_origins), site_(options_.client_dir) {
+  int workers = options_.workers;
   server_.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
   // Without TCP_NODELAY, Nagle and delayed acknowledgements hold keep-alive answers for tens of ms.
   server_.set_tcp_nodelay(true);
@@ -78,7 +78,7 @@ HttpServer::HttpServer(App& app)
   server_.set_keep_alive_timeout(5);
   server_.set_read_timeout(10);
   server_.set_write_timeout(10);
-  server_.set_payload_max_length(app.settings.max_body_bytes);
+  server_.set_payload_max_length(options_.max_body_bytes);
 
   server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     request_started = std::chrono::steady_clock::now();
@@ -107,7 +107,7 @@ HttpServer::HttpServer(App& app)
     res.status = 500;
     res.set_content(dump(message("Erreur interne du serveur.")), "application/json; charset=utf-8");
   });
-  if (app.settings.access_log) server_.set_logger(write_log_line);
+  if (options_.access_log) server_.set_logger(write_log_line);
   // Remember the listening socket: bind() widens its accept backlog afterwards.
   server_.set_socket_options([this](socket_t sock) {
     httplib::default_socket_options(sock);
@@ -160,8 +160,8 @@ void HttpServer::handle(const httplib::Request& req, httplib::Response& res) {
 void HttpServer::authenticate(RequestContext& ctx) {
   std::string header = ctx.header("Authorization");
   if (header.size() > 7 && (starts_with(header, "Bearer ") || starts_with(header, "bearer "))) {
-    if (auto claims = app_.jwt->decode(std::string_view(header).substr(7), clock::now_seconds())) {
-      ctx.set_caller({claims->sub, std::move(*claims)});
+    if (auto caller = services_.authenticator.caller_of(std::string_view(header).substr(7))) {
+      ctx.set_caller(std::move(*caller));
       return;
     }
   }
@@ -171,14 +171,14 @@ void HttpServer::authenticate(RequestContext& ctx) {
 
 Reply HttpServer::dispatch(const httplib::Request& req) {
   try {
-    auto match = app_.router.match(req.method, req.path);
+    auto match = services_.router.match(req.method, req.path);
     if (!match) {
       bool api = starts_with(req.path, "/api/") || req.path == "/api";
       bool uploads = starts_with(req.path, "/uploads/");
       if (!api && !uploads && (req.method == "GET" || req.method == "HEAD")) return site_.serve(req.path);
       return Reply(message("Ressource introuvable."), 404);
     }
-    RequestContext ctx(app_, req, *match->route, std::move(match->params));
+    RequestContext ctx(services_, req, *match->route, std::move(match->params));
     authenticate(ctx);
     if (match->route->is_mutation() && !req.body.empty() &&
         !is_json_content_type(req.get_header_value("Content-Type")))
@@ -202,16 +202,9 @@ Reply HttpServer::dispatch(const httplib::Request& req) {
 
 Reply HttpServer::run_route(RequestContext& ctx) {
   const Route& route = ctx.route;
-  // A school route that answered without checking the caller's membership is a fault
-  // of that handler: refuse rather than leak another school's data.
-  auto checked = [&](Reply reply) {
-    if (route.access.kind == Access::Kind::School && !ctx.access_checked() && reply.status < 400) {
-      std::cerr << "error: " << route.method << " " << route.pattern << " answered without an access check\n";
-      return Reply(message("Erreur interne du serveur."), 500);
-    }
-    return reply;
-  };
-  if (!route.is_mutation() || !route.options.transactional) return checked(route.handler(ctx));
+  // The declared access holds before any handler runs, on reads and changes alike.
+  enforce_route_access(ctx, services_.router);
+  if (!route.is_mutation() || !route.options.transactional) return route.handler(ctx);
 
   const std::string key = ctx.header("X-Idempotency-Key");
   const bool use_key = !key.empty() && route.options.idempotent;
@@ -221,7 +214,7 @@ Reply HttpServer::run_route(RequestContext& ctx) {
     fingerprint = request_fingerprint(route.method, ctx.request.target, dump(ctx.body()));
   }
   const std::string scope = ctx.signed_in() ? ctx.user_id() : std::string("anonymous");
-  auto& db = *app_.db;
+  auto& db = services_.db;
   try {
     // The change, its checks and its idempotency record commit together. Writers are
     // serialised, so a duplicate sent concurrently waits here and then finds the answer.
@@ -230,13 +223,12 @@ Reply HttpServer::run_route(RequestContext& ctx) {
         if (auto stored = find_answer(db, scope, key)) {
           if (stored->request_hash != fingerprint)
             unprocessable("Cette clé d'idempotence a déjà servi pour une autre requête.");
-          ctx.mark_access_checked();
           Reply replay(nlohmann::json::parse(stored->body), stored->status);
           replay.header("Idempotent-Replayed", "true");
           return replay;
         }
       }
-      Reply reply = checked(route.handler(ctx));
+      Reply reply = route.handler(ctx);
       if (reply.status < 200 || reply.status >= 300) throw RollbackWith{std::move(reply)};
       if (use_key && !reply.raw) store_answer(db, scope, key, {fingerprint, reply.status, dump(reply.json)});
       return reply;

@@ -4,22 +4,31 @@
 // transactions, refusals as JSON, the request log).
 #include <httplib.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/cors.hpp"
 #include "http/router.hpp"
+#include "http/services.hpp"
 #include "http/static_files.hpp"
-
-namespace norvane {
-struct App;
-}
 
 namespace norvane::http {
 
+// How the server listens and what it accepts (from the service's settings).
+struct ServerOptions {
+  int workers = 8;
+  std::size_t max_body_bytes = 0;
+  std::filesystem::path client_dir;  // the built web client, served for non-API paths
+  std::vector<std::string> cors_origins;
+  bool access_log = false;
+};
+
 class HttpServer {
  public:
-  explicit HttpServer(App& app);
+  HttpServer(Services services, ServerOptions options);
   ~HttpServer();
 
   // Binds the listening socket; port 0 picks a free port. Answers the port bound.
@@ -37,7 +46,8 @@ class HttpServer {
   Reply run_route(class RequestContext& ctx);
   void authenticate(RequestContext& ctx);
 
-  App& app_;
+  Services services_;
+  ServerOptions options_;
   httplib::Server server_;
   int listening_socket_ = -1;
   CorsPolicy cors_;

@@ -1,20 +1,14 @@
 #pragma once
 // The demo: two schools, two academic years, one account per role with a few
-// notifications each. Only on an empty database.
+// notifications each, and whatever each family adds. Only on an empty database.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "seed/plan.hpp"
 #include "store/database.hpp"
 
 namespace norvane::seed {
-
-struct DemoAccount {
-  std::string email;
-  std::string npi;
-  std::string password;
-  std::vector<std::string> roles;  // roles in the first school
-};
 
 struct SeedResult {
   bool created = false;
@@ -29,5 +23,11 @@ SeedResult seed_demo(store::Database& db, const std::optional<std::string>& pass
 
 // A random password of 12 characters without look-alike letters.
 std::string random_password();
+
+// The id of a demo school by its name (for steps that build on the schools step).
+std::string demo_school_id(store::Database& db, const std::string& name);
+
+// Every family's seed steps (one line per family, beside the routes' registration).
+void register_all_seeds(SeedPlan& plan);
 
 }  // namespace norvane::seed

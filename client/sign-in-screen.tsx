@@ -3,7 +3,7 @@
 import { renderToString } from 'react-dom/server';
 import { createMemoryRouter } from 'react-router';
 import App from '@/App';
-import { routes } from '@/core/navigation/routes';
+import { routes } from '@/screens';
 import { Committed, resolveMatchedRoutes } from './take-over';
 
 const nothing = () => undefined;

@@ -1,7 +1,26 @@
 // The browser storages of the session: `auth`, `jwt_token` and `refresh_token`
 // live together in local or session storage; `auth_storage` (local storage
-// only) says which one.
-import type { AuthUser } from './types';
+// only) says which one. A shared leaf: the transport reads and renews the
+// tokens, the session store publishes the user.
+
+/** The signed-in user record kept under the storage key `auth`. */
+export interface AuthUser {
+  token: string;
+  refresh_token?: string;
+  roles: string[];
+  firstname?: string;
+  lastname?: string;
+  email?: string;
+}
+
+type RenewedUserListener = (user: AuthUser) => void;
+const renewedUserListeners = new Set<RenewedUserListener>();
+
+/** Calls `listener` with the updated record each time renewed tokens are stored. */
+export function onRenewedUser(listener: RenewedUserListener): () => void {
+  renewedUserListeners.add(listener);
+  return () => renewedUserListeners.delete(listener);
+}
 
 export const AUTH_KEY = 'auth';
 export const JWT_KEY = 'jwt_token';
@@ -96,5 +115,6 @@ export function storeRefreshedTokens(token: string, refreshToken?: string): Auth
   if (!user) return null;
   const updated: AuthUser = { ...user, token, ...(refreshToken ? { refresh_token: refreshToken } : {}) };
   target.setItem(AUTH_KEY, JSON.stringify(updated));
+  for (const listener of renewedUserListeners) listener(updated);
   return updated;
 }

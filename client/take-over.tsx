@@ -4,8 +4,8 @@ import { startTransition, useEffect, type ReactNode } from 'react';
 import type { createRoot, hydrateRoot } from 'react-dom/client';
 import { matchRoutes, type RouteObject } from 'react-router';
 import App from '@/App';
-import { routes } from '@/core/navigation/routes';
-import { discardPrepaintedScreen, finishTakeOver, nextTask } from './prepaint';
+import { routes } from '@/screens';
+import { discardPrepaintedScreen, finishTakeOver, nextTask } from '@/core/web-app/prepaint';
 
 /** Calls `onCommit` once its children are on the screen; renders no element of its own. */
 export function Committed({ onCommit, children }: { onCommit: () => void; children: ReactNode }) {

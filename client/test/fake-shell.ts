@@ -1,6 +1,6 @@
 // A stand-in for the desktop shell's bridge object, for unit tests.
 import { vi } from 'vitest';
-import type { DownloadEvent, ShellBridge, ShellChannel, UpdateDescriptor } from './shell-bridge';
+import type { DownloadEvent, ShellBridge, ShellChannel, UpdateDescriptor } from '@/core/web-app/shell-bridge';
 
 export interface FakeShell {
   bridge: ShellBridge;

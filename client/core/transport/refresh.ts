@@ -1,8 +1,7 @@
 // Renewal of the access token, shared by every request that meets a 401.
 import { serviceUrl } from '@/core/config';
 import { markReachable, markUnreachable } from '@/core/connectivity/monitor';
-import { useSessionStore } from '@/core/session/store';
-import { getRefreshToken, storeRefreshedTokens } from '@/core/session/tokens';
+import { getRefreshToken, storeRefreshedTokens } from '@/core/credentials';
 import { fetchWithTimeout, readJsonOrUndefined } from './http';
 
 export const REFRESH_PATH = '/api/token/refresh';
@@ -37,8 +36,8 @@ async function runRefresh(): Promise<RefreshOutcome> {
     const body = (await readJsonOrUndefined(response)) as { token?: unknown; refresh_token?: unknown } | undefined;
     if (!body || typeof body.token !== 'string' || body.token === '') return 'refused';
     const nextRefresh = typeof body.refresh_token === 'string' && body.refresh_token !== '' ? body.refresh_token : undefined;
-    const user = storeRefreshedTokens(body.token, nextRefresh);
-    if (user) useSessionStore.getState().publishUser(user);
+    // The session store hears of the updated user record through the credentials.
+    storeRefreshedTokens(body.token, nextRefresh);
     return 'renewed';
   } catch {
     return 'refused';

@@ -8,10 +8,10 @@ import { recordedToasts } from '@/test/toasts';
 import { queryClient } from '@/core/query-cache';
 import { queueStore } from '@/core/offline-queue';
 import { useSessionStore } from '@/core/session';
-import { isDirector } from './roles';
-import { RoleGuard } from './RoleGuard';
-import { routes } from './routes';
-import { usePageTitleStore } from './page-title.store';
+import { isDirector } from '@/core/roles';
+import { RoleGuard } from '@/core/navigation/RoleGuard';
+import { routes } from './index';
+import { usePageTitleStore } from '@/core/page-title';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 
@@ -42,13 +42,13 @@ async function open(path: string): Promise<Router> {
 // Compiling the lazy modules the first time takes longer than a wait allows.
 beforeAll(async () => {
   await Promise.all([
-    import('./GuestLayout'),
-    import('./ManagementLayout'),
-    import('./CashierLayout'),
-    import('./TeacherLayout'),
+    import('@/core/navigation/GuestLayout'),
+    import('@/core/navigation/ManagementLayout'),
+    import('@/core/navigation/CashierLayout'),
+    import('@/core/navigation/TeacherLayout'),
     import('@/core/session/LoginPage'),
     import('@/core/session/ForgotPasswordPage'),
-    import('@/screens/dashboard/NotificationsPage'),
+    import('./dashboard/NotificationsPage'),
     import('@/core/offline-queue/OfflineQueuePage'),
   ]);
 }, 30_000);

@@ -1,13 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import {
-  CASHIER_MENU,
-  MANAGEMENT_MENU,
-  TEACHER_MENU,
-  currentEntryPath,
-  initialOpenGroup,
-  visibleGroups,
-  type AreaMenu,
-} from './menus';
+import { areaNavigation } from '@/core/navigation/families';
+import { currentEntryPath, initialOpenGroup, visibleGroups, type AreaMenu } from '@/core/navigation/menus';
+import { SCREEN_FAMILIES } from './index';
+
+// The three menus as the families fill them.
+const MANAGEMENT_MENU = areaNavigation(SCREEN_FAMILIES, 'management').menu;
+const TEACHER_MENU = areaNavigation(SCREEN_FAMILIES, 'teacher').menu;
+const CASHIER_MENU = areaNavigation(SCREEN_FAMILIES, 'cashier').menu;
 
 /** "Group: entry, entry" lines of what a user sees. */
 const seen = (menu: AreaMenu, roles: string[]) =>

@@ -1,0 +1,28 @@
+#include "http/route_access.hpp"
+
+#include "http/errors.hpp"
+
+namespace norvane::http {
+
+void enforce_route_access(RequestContext& ctx, const Router& router) {
+  const Access& access = ctx.route.access;
+  switch (access.kind) {
+    case Access::Kind::Public: return;
+    case Access::Kind::SignedIn: ctx.caller(); return;
+    case Access::Kind::School: break;
+  }
+  ctx.caller();  // 401 before anything about the record is looked up
+  const SchoolScope& scope = access.scope;
+  const std::string& id = ctx.param(scope.param);
+  if (scope.from == SchoolScope::From::PathSchool) {
+    ctx.require_school(id);
+    return;
+  }
+  const SchoolResolver* resolve = router.find_resolver(scope.resolver);
+  if (!resolve) throw std::logic_error("unregistered resolver: " + scope.resolver);  // refused at start-up
+  auto school_id = (*resolve)(ctx.services.db, id);
+  if (!school_id) not_found();
+  ctx.require_school(*school_id);
+}
+
+}  // namespace norvane::http
