@@ -37,8 +37,14 @@ export const FIGURES = [
 
 export const PAGES = {
   'sign-in': { path: '/', signedIn: false },
+  // The director's landing route; while no screen answers it, it paints nothing (n/a).
   landing: { path: '/dashboard', signedIn: true },
+  // A signed-in screen of the director's area that exists: the layout, the menu and a list.
+  notifications: { path: '/notifications', signedIn: true },
 };
+
+/** Lighthouse's answer when the page painted nothing: there is nothing to measure. */
+class NothingPainted extends Error {}
 
 // ---- start-up JavaScript of a build ---------------------------------------------
 
@@ -165,6 +171,7 @@ export async function lighthouseRun(baseUrl, pageName) {
     );
     const lhr = result.lhr;
     if (process.env.LIGHTHOUSE_SAVE) writeFileSync(join(process.env.LIGHTHOUSE_SAVE, `${pageName}-${Date.now()}.json`), JSON.stringify(lhr));
+    if (lhr.runtimeError?.code === 'NO_FCP') throw new NothingPainted(`${pageName}: the page painted nothing`);
     if (lhr.runtimeError) throw new Error(`Lighthouse: ${lhr.runtimeError.code} ${lhr.runtimeError.message}`);
     const finalPath = new URL(lhr.finalDisplayedUrl).pathname;
     if (finalPath !== path) throw new Error(`${pageName}: the page ended on ${finalPath} instead of ${path}`);
@@ -214,10 +221,20 @@ export async function lighthouseBench({ clients, runs = 3, pages = Object.keys(P
       services[label] = await startService(dist);
       samples[label] = Object.fromEntries(pages.map((p) => [p, []]));
     }
+    const unpainted = new Set();
     for (let run = 1; run <= runs; run++) {
       for (const page of pages) {
         for (const { label } of clients) {
-          const figures = await lighthouseRun(services[label].url, page);
+          if (unpainted.has(`${label} ${page}`)) continue;
+          let figures;
+          try {
+            figures = await lighthouseRun(services[label].url, page);
+          } catch (error) {
+            if (!(error instanceof NothingPainted)) throw error;
+            log(`  run ${run}/${runs} ${label.padEnd(8)} ${page.padEnd(8)} ${error.message}; not measured`);
+            unpainted.add(`${label} ${page}`);
+            continue;
+          }
           samples[label][page].push(figures);
           log(`  run ${run}/${runs} ${label.padEnd(8)} ${page.padEnd(8)} score ${formatFigure(figures.performance, 'score')}, ` +
             `FCP ${formatFigure(figures['first-contentful-paint'], 'ms')}, LCP ${formatFigure(figures['largest-contentful-paint'], 'ms')}, ` +
