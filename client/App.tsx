@@ -29,8 +29,8 @@ export default function App({ createRouter = () => createBrowserRouter(routes) }
   const [toaster, setToaster] = useState(false);
   const [idle, setIdle] = useState(false);
 
-  // A layout effect runs before the cache provider's restore effect: with a stored session,
-  // the scheduler starts first.
+  // With a stored session the scheduler starts at once (its replays wait for the service);
+  // for a guest, when the browser is idle.
   useLayoutEffect(() => {
     let stop: (() => void) | null = null;
     let alive = true;

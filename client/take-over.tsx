@@ -4,6 +4,8 @@ import { startTransition, useEffect, type ReactNode } from 'react';
 import type { createRoot, hydrateRoot } from 'react-dom/client';
 import { matchRoutes, type RouteObject } from 'react-router';
 import App from '@/App';
+import { readStoredUser } from '@/core/credentials';
+import { restoreOnce } from '@/core/query-cache/QueryCacheProvider';
 import { routes } from '@/screens';
 import { discardPrepaintedScreen, finishTakeOver, nextTask } from '@/core/web-app/prepaint';
 
@@ -53,7 +55,11 @@ export async function takeOver(root: HTMLElement, prepainted: boolean, renderer:
     });
     return;
   }
-  await styles;
+  // The screen's modules and, with a stored session, the cache restore start now, beside the
+  // style sheet, rather than after the first render.
+  const screen = resolveMatchedRoutes(routes, window.location.pathname).catch(() => undefined);
+  if (readStoredUser()) void restoreOnce();
+  await Promise.all([styles, screen]);
   discardPrepaintedScreen(root);
   startTransition(() => renderer.createRoot(root).render(<App />));
 }

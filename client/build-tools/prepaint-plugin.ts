@@ -3,7 +3,7 @@
 // components (sign-in-screen.tsx, server rendering), put into the root element, and React
 // hydrates it (main.tsx). The style rules that markup uses go inline; the full style sheet is
 // only preloaded and applied by main.tsx, so that nothing but the document blocks the first paint.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import postcss, { type AtRule, type ChildNode, type Container, type Rule } from 'postcss';
@@ -154,8 +154,12 @@ export function prepaintPlugin(): Plugin {
         const signInList = `<meta name="norvane-sign-in-modules" content="${signInModules.map((file) => `/${file}`).join(' ')}">`;
         const bootScript = '<script src="/boot.js"></script>';
         if (!html.includes(bootScript)) throw new Error('prepaint: the entry document does not load /boot.js');
+        // Inline, the decision costs no round trip before the first paint. The desktop program's
+        // content policy refuses inline scripts: there the screen stays hidden and React renders
+        // as it always did (its files are local, with no network to wait for).
+        const boot = readFileSync(join(config.publicDir, 'boot.js'), 'utf8').trim();
         return html
-          .replace(bootScript, `${signInList}\n    ${bootScript}`)
+          .replace(bootScript, () => `${signInList}\n    <script>${boot}</script>`)
           .replace(styleLink[0], head)
           .replace('<div id="root"></div>', `<div id="root" data-prepainted>${markup}</div>`);
       },

@@ -1,5 +1,5 @@
-// Runs before the first paint (a blocking script at the top of the entry document; the desktop
-// program's content policy allows no inline script). The entry document carries the sign-in
+// Runs before the first paint, at the top of the entry document (the build puts it inline; the
+// development server loads it from here). The entry document carries the sign-in
 // screen, rendered at build time; it is shown only where the application itself will show it:
 // at "/" with no stored session. Until the application takes that markup over, a submitted
 // form is held, then submitted again by the application (main.tsx), with what was typed.
