@@ -1,4 +1,4 @@
-import { applyStyleSheet, hasPrepaintedScreen, nextTask } from '@/core/web-app/prepaint';
+import { afterFirstPaint, applyStyleSheet, hasPrepaintedScreen, nextTask } from '@/core/web-app/prepaint';
 import './assets/styles.css';
 
 const container = document.getElementById('root');
@@ -11,6 +11,7 @@ const root: HTMLElement = container;
 async function start() {
   const styles = applyStyleSheet();
   const prepainted = hasPrepaintedScreen(root);
+  if (prepainted) await afterFirstPaint();
   const renderer = await import('react-dom/client');
   await nextTask();
   await import('@/screens');

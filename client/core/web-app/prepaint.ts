@@ -74,3 +74,20 @@ export function applyStyleSheet(): Promise<void> {
 export function nextTask(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
+
+/**
+ * Settles once the browser has painted what it has (the sign-in screen of the entry document),
+ * so that the first paint never waits for the start-up code; at most `limitMs` later, since a
+ * page in the background gets no frames.
+ */
+export function afterFirstPaint(limitMs = 100): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, limitMs);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(timer);
+        resolve();
+      }, 0),
+    );
+  });
+}
