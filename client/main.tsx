@@ -1,7 +1,24 @@
-import { createRoot } from 'react-dom/client';
-import App from './App';
+import { afterFirstPaint, applyStyleSheet, hasPrepaintedScreen, nextTask } from '@/core/web-app/prepaint';
 import './assets/styles.css';
 
 const container = document.getElementById('root');
 if (!container) throw new Error('Élément racine introuvable');
-createRoot(container).render(<App />);
+const root: HTMLElement = container;
+
+// The start-up code runs in several tasks rather than one long one, so that a slow phone can
+// handle input in between: React's renderer, the router and its route table, then the
+// application and its screen.
+async function start() {
+  const styles = applyStyleSheet();
+  const prepainted = hasPrepaintedScreen(root);
+  if (prepainted) await afterFirstPaint();
+  const renderer = await import('react-dom/client');
+  await nextTask();
+  await import('@/screens');
+  await nextTask();
+  const { takeOver } = await import('./take-over');
+  await nextTask();
+  await takeOver(root, prepainted, renderer, styles);
+}
+
+void start();

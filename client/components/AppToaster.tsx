@@ -16,6 +16,9 @@ export function installErrorToastDuration(): void {
   toast.error = (message, data) => showError(message, { duration: ERROR_TOAST_MS, ...data });
 }
 
+// Loading the toast host installs the error duration (the host loads apart from the start-up code).
+installErrorToastDuration();
+
 /** The toast host: top right, at most 500 px wide; error toasts in light red. */
 export function AppToaster() {
   return (

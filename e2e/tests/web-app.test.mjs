@@ -108,7 +108,7 @@ test('with the service stopped after a visit, the app opens offline with its off
   // A screen address opens from the stored entry document, which loads the stored chunks.
   const navigation = await page.goto(`${service.url}/inscriptions`);
   assert.ok(navigation.fromServiceWorker(), 'the entry document comes from the service worker');
-  assert.match(await navigation.text(), /<div id="root"><\/div>/);
+  assert.match(await navigation.text(), /<div id="root"[ >]/);
   await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => /\/assets\/index-.*\.js$/.test(e.name)));
   assert.equal(new URL(page.url()).pathname, '/inscriptions');
 

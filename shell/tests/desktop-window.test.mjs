@@ -14,7 +14,8 @@ const probe = String.raw`
   const root = document.getElementById('root');
   let rendered = false;
   const check = () => {
-    if (rendered || !root || root.childElementCount === 0) return;
+    // The entry document's own sign-in markup (data-prepainted) is not the client's render.
+    if (rendered || !root || root.childElementCount === 0 || root.hasAttribute('data-prepainted')) return;
     rendered = true;
     log('RENDERED', location.pathname);
     // Reload a screen address once: it must come back from the table's fallback.
@@ -24,7 +25,7 @@ const probe = String.raw`
     }
   };
   check();
-  new MutationObserver(check).observe(root, { childList: true, subtree: true });
+  new MutationObserver(check).observe(root, { childList: true, subtree: true, attributes: true });
   if (sessionStorage.getItem('nv-reloaded')) return;
   window.__NORVANE_SHELL__.invoke('can_self_update').then((v) => log('CAN', v), (e) => log('CAN-ERROR', e.message));
   fetch(config.serviceBaseUrl + '/api/health').then((r) => r.json())

@@ -1,4 +1,5 @@
 import { queryClient } from './client';
+import { pendingRestore } from './QueryCacheProvider';
 import { clearPersistedQueryCache } from './persist';
 
 export { queryClient, shouldRetryRead, STALE_TIME_MS, GC_TIME_MS } from './client';
@@ -17,6 +18,8 @@ export {
 } from './offline-rows';
 
 /** Empties the query cache in memory and its persisted record. */
-export function clearQueryCache(): Promise<void> {
+export async function clearQueryCache(): Promise<void> {
+  // A restore still running would put back what is cleared here.
+  await pendingRestore();
   return clearPersistedQueryCache(queryClient);
 }

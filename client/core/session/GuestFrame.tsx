@@ -19,7 +19,8 @@ export function GuestFrame({ title, asideHeading, asideLines, children }: GuestF
   return (
     <div className="flex flex-1">
       <aside className="relative hidden w-1/2 overflow-hidden bg-brand-800 lg:block">
-        <img src="/images/login-image.webp" alt="" className="absolute inset-0 size-full object-cover" />
+        {/* Lazy: not fetched where the panel is hidden (phones, or a signed-in start). */}
+        <img src="/images/login-image.webp" alt="" loading="lazy" className="absolute inset-0 size-full object-cover" />
         <div className="absolute inset-0 bg-gradient-to-t from-brand-950/85 via-brand-900/20 to-brand-900/10" />
         <div className="relative flex h-full flex-col justify-between p-10 xl:p-14">
           <div className="flex items-center gap-3 text-white">

@@ -65,7 +65,7 @@ export default function LoginPage() {
               <PasswordInput {...register('password')} autoComplete="current-password" placeholder="••••••••" />
             </FormField>
             <div className="flex flex-wrap items-center justify-between gap-3">
-              <Checkbox id="remember-me" label="Se souvenir de moi" {...register('rememberMe')} />
+              <Checkbox id="remember-me" label="Se souvenir de moi" defaultChecked {...register('rememberMe')} />
               <Link to="/forgot-password" className="text-sm font-medium text-brand-600 hover:text-brand-800 hover:underline">
                 Mot de passe oublié ?
               </Link>

@@ -1,12 +1,15 @@
 // Signing in and out, and keeping the user's roles in step with the service.
 import { toast } from 'sonner';
 import { api } from '@/core/api/request';
-import { queueStore } from '@/core/offline-queue/store';
-import { clearQueryCache } from '@/core/query-cache';
 import { decodeTokenClaims } from './claims';
 import { useSessionStore } from './store';
 import { storeRefreshedTokens } from './tokens';
 import type { AuthUser, LoginAnswer } from './types';
+
+/** Empties the query cache, in memory and stored. */
+async function clearQueryCache(): Promise<void> {
+  await (await import('@/core/query-cache')).clearQueryCache();
+}
 
 const JSON_CALL = { contentType: 'application/json', accept: 'application/json', skipOfflineQueue: true } as const;
 
@@ -21,6 +24,8 @@ const sameOwner = (a: string, b: string) => a.trim().toLowerCase() === b.trim().
 
 /** Empties the queue when it holds another account's changes; makes `identity` its owner. */
 export async function claimQueue(identity: string): Promise<void> {
+  // The queue and the cache load with the first session, not with the sign-in screen.
+  const { queueStore } = await import('@/core/offline-queue/store');
   const owner = await queueStore.getOwner();
   if (owner && !sameOwner(owner, identity)) {
     const count = await queueStore.getCount();

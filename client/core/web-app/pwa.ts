@@ -27,8 +27,9 @@ export const FONT_CACHE = { name: 'google-fonts-cache', maxEntries: 10, maxAgeSe
 export const webAppOptions: Partial<VitePWAOptions> = {
   strategies: 'generateSW',
   registerType: 'autoUpdate',
-  // Emits /registerSW.js and links it, with the manifest, from the entry document.
-  injectRegister: 'script',
+  // Links /registerSW.js (public/registerSW.js: registration once the page is idle), deferred,
+  // and the manifest from the entry document.
+  injectRegister: 'script-defer',
   filename: 'sw.js',
   manifestFilename: 'manifest.webmanifest',
   // The icons and the manifest are precached once, through the glob below and the plugin.
