@@ -81,73 +81,19 @@ describe('area guards', () => {
     { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/', lands: '/dashboard', area: 'Espace Responsable' },
     { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/forgot-password', lands: '/dashboard', area: 'Espace Responsable' },
     { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/caisse/file-attente', lands: '/dashboard', area: 'Espace Responsable' },
-    {
-      who: 'director',
-      roles: ['ROLE_DIRECTOR'],
-      path: '/enseignant/notifications',
-      lands: '/dashboard',
-      area: 'Espace Responsable',
-    },
-    {
-      who: 'teacher',
-      roles: ['ROLE_TEACHER'],
-      path: '/notifications',
-      lands: '/enseignant/dashboard',
-      area: 'Espace Enseignant',
-    },
-    {
-      who: 'teacher',
-      roles: ['ROLE_TEACHER'],
-      path: '/enseignant/file-attente',
-      lands: '/enseignant/file-attente',
-      area: 'Espace Enseignant',
-    },
+    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/enseignant/notifications', lands: '/dashboard', area: 'Espace Responsable' },
+    { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/notifications', lands: '/enseignant/dashboard', area: 'Espace Enseignant' },
+    { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/enseignant/file-attente', lands: '/enseignant/file-attente', area: 'Espace Enseignant' },
     { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/', lands: '/enseignant/dashboard', area: 'Espace Enseignant' },
-    {
-      who: 'teacher and director',
-      roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'],
-      path: '/notifications',
-      lands: '/notifications',
-      area: 'Espace Responsable',
-    },
-    {
-      who: 'teacher and director',
-      roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'],
-      path: '/enseignant/notifications',
-      lands: '/enseignant/notifications',
-      area: 'Espace Enseignant',
-    },
+    { who: 'teacher and director', roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'], path: '/notifications', lands: '/notifications', area: 'Espace Responsable' },
+    { who: 'teacher and director', roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'], path: '/enseignant/notifications', lands: '/enseignant/notifications', area: 'Espace Enseignant' },
     { who: 'cashier', roles: ['ROLE_CASHIER'], path: '/notifications', lands: '/caisse/scolarites', area: 'Espace Caissier' },
-    {
-      who: 'cashier',
-      roles: ['ROLE_CASHIER'],
-      path: '/caisse/notifications',
-      lands: '/caisse/notifications',
-      area: 'Espace Caissier',
-    },
-    {
-      who: 'cashier and secretary',
-      roles: ['ROLE_CASHIER', 'ROLE_SECRETARY'],
-      path: '/file-attente',
-      lands: '/file-attente',
-      area: 'Espace Responsable',
-    },
-    {
-      who: 'cashier and secretary',
-      roles: ['ROLE_CASHIER', 'ROLE_SECRETARY'],
-      path: '/caisse/file-attente',
-      lands: '/caisse/file-attente',
-      area: 'Espace Caissier',
-    },
+    { who: 'cashier', roles: ['ROLE_CASHIER'], path: '/caisse/notifications', lands: '/caisse/notifications', area: 'Espace Caissier' },
+    { who: 'cashier and secretary', roles: ['ROLE_CASHIER', 'ROLE_SECRETARY'], path: '/file-attente', lands: '/file-attente', area: 'Espace Responsable' },
+    { who: 'cashier and secretary', roles: ['ROLE_CASHIER', 'ROLE_SECRETARY'], path: '/caisse/file-attente', lands: '/caisse/file-attente', area: 'Espace Caissier' },
     { who: 'supervisor', roles: ['ROLE_SUPERVISOR'], path: '/', lands: '/suivi-seances', area: 'Espace Responsable' },
     { who: 'user without area role', roles: [], path: '/notifications', lands: '/notifications', area: 'Espace Responsable' },
-    {
-      who: 'administrator',
-      roles: ['ROLE_ADMIN'],
-      path: '/enseignant/notifications',
-      lands: '/dashboard',
-      area: 'Espace Responsable',
-    },
+    { who: 'administrator', roles: ['ROLE_ADMIN'], path: '/enseignant/notifications', lands: '/dashboard', area: 'Espace Responsable' },
   ])('$who opening $path lands on $lands', async ({ roles, path, lands, area }) => {
     signInAs(roles);
     const router = await open(path);
@@ -201,12 +147,7 @@ describe('side menu and user block', () => {
     { roles: ['ROLE_DIRECTOR'], path: '/notifications', switchTo: null, base: '' },
     { roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'], path: '/notifications', switchTo: 'Passer en mode Enseignant', base: '' },
     { roles: ['ROLE_TEACHER'], path: '/enseignant/notifications', switchTo: null, base: '/enseignant' },
-    {
-      roles: ['ROLE_TEACHER', 'ROLE_PRINCIPAL'],
-      path: '/enseignant/notifications',
-      switchTo: 'Passer en mode Responsable',
-      base: '/enseignant',
-    },
+    { roles: ['ROLE_TEACHER', 'ROLE_PRINCIPAL'], path: '/enseignant/notifications', switchTo: 'Passer en mode Responsable', base: '/enseignant' },
     { roles: ['ROLE_CASHIER'], path: '/caisse/notifications', switchTo: null, base: '/caisse' },
   ])('$roles at $path', async ({ roles, path, switchTo, base }) => {
     signInAs(roles, { firstname: 'Awa', lastname: 'Diallo', email: 'awa@demo.test' });
@@ -294,14 +235,7 @@ describe('role guard', () => {
     signInAs(roles);
     usePageTitleStore.setState({ title: 'Norvane' });
     const router = createMemoryRouter([
-      {
-        path: '/',
-        element: (
-          <RoleGuard allow={isDirector}>
-            <p>Contrats</p>
-          </RoleGuard>
-        ),
-      },
+      { path: '/', element: <RoleGuard allow={isDirector}><p>Contrats</p></RoleGuard> },
     ]);
     render(<RouterProvider router={router} />);
     expect(screen.queryByText('Contrats') !== null).toBe(shown);
