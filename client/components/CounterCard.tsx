@@ -20,12 +20,30 @@ export interface CounterCardProps {
   tone?: keyof typeof TONES;
   /** A second line under the number. */
   hint?: ReactNode;
+  /** Colour of the second line: grey unless it calls for attention. */
+  hintTone?: keyof typeof HINT_TONES;
   loading?: boolean;
   className?: string;
 }
 
+const HINT_TONES = {
+  muted: 'text-slate-500',
+  warning: 'font-medium text-amber-600',
+  danger: 'font-medium text-red-600',
+  success: 'font-medium text-green-600',
+} as const;
+
 /** Label, big number and an icon in a tinted circle. */
-export function CounterCard({ label, value, icon, tone = 'brand', hint, loading, className }: CounterCardProps) {
+export function CounterCard({
+  label,
+  value,
+  icon,
+  tone = 'brand',
+  hint,
+  hintTone = 'muted',
+  loading,
+  className,
+}: CounterCardProps) {
   return (
     <Card className={cn('flex items-center justify-between gap-4 p-4 sm:p-5', className)}>
       <div className="min-w-0">
@@ -35,10 +53,12 @@ export function CounterCard({ label, value, icon, tone = 'brand', hint, loading,
         ) : (
           <p className="mt-1 truncate text-2xl font-semibold tabular-nums text-slate-900">{value}</p>
         )}
-        {hint ? <p className="mt-0.5 truncate text-xs text-slate-500">{hint}</p> : null}
+        {hint ? <p className={cn('mt-0.5 truncate text-xs', HINT_TONES[hintTone])}>{hint}</p> : null}
       </div>
       {icon ? (
-        <span className={cn('flex size-11 shrink-0 items-center justify-center rounded-full [&_svg]:size-5', TONES[tone])}>{icon}</span>
+        <span className={cn('flex size-11 shrink-0 items-center justify-center rounded-full [&_svg]:size-5', TONES[tone])}>
+          {icon}
+        </span>
       ) : null}
     </Card>
   );

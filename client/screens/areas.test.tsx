@@ -50,6 +50,7 @@ beforeAll(async () => {
     import('@/core/session/ForgotPasswordPage'),
     import('./dashboard/NotificationsPage'),
     import('@/core/offline-queue/OfflineQueuePage'),
+    import('@/core/navigation/NotFoundPage'),
   ]);
 }, 30_000);
 
@@ -77,22 +78,22 @@ describe('area guards', () => {
     { who: 'guest', roles: null, path: '/enseignant/file-attente', lands: '/', area: null },
     { who: 'guest', roles: null, path: '/caisse/notifications', lands: '/', area: null },
     { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/notifications', lands: '/notifications', area: 'Espace Responsable' },
-    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/', lands: '/dashboard', area: null },
-    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/forgot-password', lands: '/dashboard', area: null },
-    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/caisse/file-attente', lands: '/dashboard', area: null },
-    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/enseignant/notifications', lands: '/dashboard', area: null },
-    { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/notifications', lands: '/enseignant/dashboard', area: null },
+    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/', lands: '/dashboard', area: 'Espace Responsable' },
+    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/forgot-password', lands: '/dashboard', area: 'Espace Responsable' },
+    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/caisse/file-attente', lands: '/dashboard', area: 'Espace Responsable' },
+    { who: 'director', roles: ['ROLE_DIRECTOR'], path: '/enseignant/notifications', lands: '/dashboard', area: 'Espace Responsable' },
+    { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/notifications', lands: '/enseignant/dashboard', area: 'Espace Enseignant' },
     { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/enseignant/file-attente', lands: '/enseignant/file-attente', area: 'Espace Enseignant' },
-    { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/', lands: '/enseignant/dashboard', area: null },
+    { who: 'teacher', roles: ['ROLE_TEACHER'], path: '/', lands: '/enseignant/dashboard', area: 'Espace Enseignant' },
     { who: 'teacher and director', roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'], path: '/notifications', lands: '/notifications', area: 'Espace Responsable' },
     { who: 'teacher and director', roles: ['ROLE_TEACHER', 'ROLE_DIRECTOR'], path: '/enseignant/notifications', lands: '/enseignant/notifications', area: 'Espace Enseignant' },
-    { who: 'cashier', roles: ['ROLE_CASHIER'], path: '/notifications', lands: '/caisse/scolarites', area: null },
+    { who: 'cashier', roles: ['ROLE_CASHIER'], path: '/notifications', lands: '/caisse/scolarites', area: 'Espace Caissier' },
     { who: 'cashier', roles: ['ROLE_CASHIER'], path: '/caisse/notifications', lands: '/caisse/notifications', area: 'Espace Caissier' },
     { who: 'cashier and secretary', roles: ['ROLE_CASHIER', 'ROLE_SECRETARY'], path: '/file-attente', lands: '/file-attente', area: 'Espace Responsable' },
     { who: 'cashier and secretary', roles: ['ROLE_CASHIER', 'ROLE_SECRETARY'], path: '/caisse/file-attente', lands: '/caisse/file-attente', area: 'Espace Caissier' },
-    { who: 'supervisor', roles: ['ROLE_SUPERVISOR'], path: '/', lands: '/suivi-seances', area: null },
+    { who: 'supervisor', roles: ['ROLE_SUPERVISOR'], path: '/', lands: '/suivi-seances', area: 'Espace Responsable' },
     { who: 'user without area role', roles: [], path: '/notifications', lands: '/notifications', area: 'Espace Responsable' },
-    { who: 'administrator', roles: ['ROLE_ADMIN'], path: '/enseignant/notifications', lands: '/dashboard', area: null },
+    { who: 'administrator', roles: ['ROLE_ADMIN'], path: '/enseignant/notifications', lands: '/dashboard', area: 'Espace Responsable' },
   ])('$who opening $path lands on $lands', async ({ roles, path, lands, area }) => {
     signInAs(roles);
     const router = await open(path);
@@ -108,10 +109,28 @@ describe('area guards', () => {
     await waitFor(() => expect(document.title).toBe('Connexion - Norvane'));
   });
 
-  it('an unknown address is an empty page inside no layout', async () => {
-    signInAs(['ROLE_DIRECTOR']);
-    await open('/nulle-part');
-    expect(document.body.textContent).toBe('');
+  it.each([
+    { roles: ['ROLE_DIRECTOR'], path: '/nulle-part', area: 'Espace Responsable', home: '/dashboard' },
+    { roles: ['ROLE_DIRECTOR'], path: '/classes/inconnue/encore', area: 'Espace Responsable', home: '/dashboard' },
+    { roles: ['ROLE_CASHIER'], path: '/caisse/nulle-part', area: 'Espace Caissier', home: '/caisse/scolarites' },
+    { roles: ['ROLE_TEACHER'], path: '/enseignant/nulle-part', area: 'Espace Enseignant', home: '/enseignant/dashboard' },
+  ])('an unknown address $path shows "Page introuvable" inside the $area layout', async ({ roles, path, area, home }) => {
+    signInAs(roles);
+    const router = await open(path);
+    expect(await screen.findByRole('complementary', { name: area })).toBeInTheDocument();
+    // The top bar's title and the card's heading.
+    expect(await screen.findByRole('heading', { level: 1, name: 'Page introuvable' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { level: 2, name: 'Page introuvable' })).toBeInTheDocument();
+    expect(router.state.location.pathname).toBe(path);
+    expect(screen.getByRole('link', { name: "Retour à l'accueil" })).toHaveAttribute('href', home);
+    await waitFor(() => expect(document.title).toBe('Page introuvable - Norvane'));
+  });
+
+  it('a guest opening an unknown address is sent to the log-in screen', async () => {
+    signInAs(null);
+    const router = await open('/nulle-part');
+    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
+    expect(await screen.findByRole('button', { name: 'Se connecter' })).toBeInTheDocument();
   });
 
   it('role changes re-run the redirects at once', async () => {

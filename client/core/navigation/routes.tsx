@@ -1,7 +1,7 @@
 // The route table of the client, composed from the screen families. Every layout and screen
-// is a lazy module of its own, loaded on first visit; nothing is shown while it loads. There
-// is no catch-all route: an unknown address renders the empty page of the root error
-// boundary, inside no layout.
+// is a lazy module of its own, loaded on first visit; nothing is shown while it loads. Each
+// area ends with a catch-all: an address of the area that no screen answers shows the
+// "Page introuvable" card inside the area's layout.
 import type { ComponentType } from 'react';
 import { Outlet, type RouteObject } from 'react-router';
 import type { Roles } from '@/core/roles';
@@ -47,12 +47,30 @@ const AREA_LAYOUTS: Record<Area, { path: string; load: () => Promise<AreaLayoutM
   teacher: { path: '/enseignant', load: () => import('./TeacherLayout') },
 };
 
+/** The area's catch-all screen, loaded only when an unknown address is opened. */
+function notFound(area: Area): RouteObject {
+  return {
+    path: '*',
+    lazy: async () => {
+      const { NotFoundScreen } = await import('./NotFoundPage');
+      return {
+        Component: function NotFound() {
+          return <NotFoundScreen area={area} />;
+        },
+      };
+    },
+  };
+}
+
 function areaRoute(families: readonly ScreenFamily[], area: Area): RouteObject {
   const { path, load } = AREA_LAYOUTS[area];
   return {
     path,
     lazy: areaLayout(load, areaNavigation(families, area)),
-    children: areaRoutes(families, area).map((route) => ({ path: route.path, lazy: screen(route.load, route.allow) })),
+    children: [
+      ...areaRoutes(families, area).map((route) => ({ path: route.path, lazy: screen(route.load, route.allow) })),
+      notFound(area),
+    ],
   };
 }
 
@@ -62,7 +80,8 @@ export function buildRoutes(families: readonly ScreenFamily[]): RouteObject[] {
   return [
     {
       id: 'root',
-      // An address that no area knows matches this route alone and renders nothing.
+      // Every address falls into an area: the management area's catch-all takes what the
+      // others do not.
       Component: Outlet,
       ErrorBoundary: RouteErrorBoundary,
       HydrateFallback: () => null,

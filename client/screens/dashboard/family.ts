@@ -7,7 +7,11 @@ const notifications = { path: 'notifications', load: () => import('./Notificatio
 
 export const dashboardFamily: ScreenFamily = {
   name: 'dashboard',
-  routes: { management: [notifications], cashier: [notifications], teacher: [notifications] },
+  routes: {
+    management: [{ path: 'dashboard', load: () => import('./DashboardPage'), offline: true }, notifications],
+    cashier: [notifications],
+    teacher: [notifications],
+  },
   menu: {
     management: [{ group: 'management', order: 10, label: 'Tableau de bord', path: '/dashboard' }],
   },
