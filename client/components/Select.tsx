@@ -131,3 +131,13 @@ export const SelectItem = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<ty
     );
   },
 );
+
+/** A group of items under a heading; without a heading the items simply follow. */
+export function SelectGroup({ label, children }: { label?: ReactNode; children: ReactNode }) {
+  return (
+    <RadixSelect.Group>
+      {label ? <RadixSelect.Label className="px-2 pt-2 pb-1 text-xs font-semibold uppercase tracking-wide text-slate-500">{label}</RadixSelect.Label> : null}
+      {children}
+    </RadixSelect.Group>
+  );
+}
