@@ -122,7 +122,12 @@ export function Table<T>({
                   {columns.map((column) => (
                     <td
                       key={column.id}
-                      className={cn('px-3 py-1.5 text-slate-800', alignment(column), column.numeric && 'tabular-nums', column.className)}
+                      className={cn(
+                        'px-3 py-1.5 text-slate-800',
+                        alignment(column),
+                        column.numeric && 'tabular-nums',
+                        column.className,
+                      )}
                     >
                       {renderCell(column.cell(row, index))}
                     </td>

@@ -14,7 +14,14 @@ import {
   type Classroom,
   type ClassroomConfig,
 } from '@/services/classrooms.service';
-import { groupSeriesOptions, levelGroups, levelRequiresSeries, seriesAfterLevel, seriesOptionsFor, type StoredClass } from './classroom-rules';
+import {
+  groupSeriesOptions,
+  levelGroups,
+  levelRequiresSeries,
+  seriesAfterLevel,
+  seriesOptionsFor,
+  type StoredClass,
+} from './classroom-rules';
 import { errorText } from './errors';
 
 export interface ClassroomFormDialogProps {
@@ -76,7 +83,11 @@ export function ClassroomFormDialog({ schoolId, classroom, onClose, onSaved }: C
       onOpenChange={(open) => !open && onClose()}
       busy={save.isPending}
       title={editing ? 'Modifier la classe' : 'Nouvelle classe'}
-      description={editing ? `Modifiez les informations de la classe ${classroom.name}.` : 'Ajoutez une nouvelle classe à votre établissement.'}
+      description={
+        editing
+          ? `Modifiez les informations de la classe ${classroom.name}.`
+          : 'Ajoutez une nouvelle classe à votre établissement.'
+      }
       footer={
         <DialogFooter>
           <Button type="submit" form="classroom-form" disabled={!config.data} loading={save.isPending} loadingText="En cours...">
@@ -108,7 +119,12 @@ export function ClassroomFormDialog({ schoolId, classroom, onClose, onSaved }: C
             <SeriesField config={config.data} level={level} stored={stored} value={series} onChange={setSeries} />
           ) : null}
           <FormField label="Groupe">
-            <Input value={section} onChange={(event) => setSection(event.target.value)} placeholder="Ex: A, B, 1, 2..." maxLength={20} />
+            <Input
+              value={section}
+              onChange={(event) => setSection(event.target.value)}
+              placeholder="Ex: A, B, 1, 2..."
+              maxLength={20}
+            />
           </FormField>
         </form>
       )}
@@ -132,7 +148,11 @@ function SeriesField({
   const groups = groupSeriesOptions(seriesOptionsFor(config, level, stored));
   const headed = groups.length >= 2;
   return (
-    <FormField label="Série / Filière" required hint="Filière absente de la liste ? Activez-la dans Paramètres → Séries / Filières.">
+    <FormField
+      label="Série / Filière"
+      required
+      hint="Filière absente de la liste ? Activez-la dans Paramètres → Séries / Filières."
+    >
       <Select value={value} onValueChange={onChange} placeholder="Sélectionner une série">
         {groups.map((group) => (
           <SelectGroup key={group.category} label={headed ? group.label : undefined}>

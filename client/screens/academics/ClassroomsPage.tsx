@@ -91,11 +91,22 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
         align: 'right',
         cell: (row) => (
           <div className="flex justify-end gap-1">
-            <Button variant="ghost" size="sm" onClick={() => setDialog({ kind: 'groups', classroom: row })} aria-label={`Groupes de ${row.name}`}>
+            <Button
+              variant="ghost"
+              size="sm"
+              onClick={() => setDialog({ kind: 'groups', classroom: row })}
+              aria-label={`Groupes de ${row.name}`}
+            >
               <Users aria-hidden />
               Groupes
             </Button>
-            <Button variant="ghost" size="icon" className="size-8" aria-label={`Modifier ${row.name}`} onClick={() => setDialog({ kind: 'edit', classroom: row })}>
+            <Button
+              variant="ghost"
+              size="icon"
+              className="size-8"
+              aria-label={`Modifier ${row.name}`}
+              onClick={() => setDialog({ kind: 'edit', classroom: row })}
+            >
               <Pencil />
             </Button>
             <Button
@@ -172,7 +183,15 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
         empty={{ title: list.isPending ? 'Chargement...' : 'Aucune classe trouvée' }}
         pagination={
           totalItems > 0
-            ? { page, totalPages: view?.totalPages ?? 1, onPageChange: setPage, editable: true, alwaysShow: true, previousLabel: 'Précédent', nextLabel: 'Suivant' }
+            ? {
+                page,
+                totalPages: view?.totalPages ?? 1,
+                onPageChange: setPage,
+                editable: true,
+                alwaysShow: true,
+                previousLabel: 'Précédent',
+                nextLabel: 'Suivant',
+              }
             : undefined
         }
       />

@@ -125,7 +125,12 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
           ) : (
             <ul className="flex flex-col divide-y divide-slate-100 rounded-md border border-slate-200" aria-label="Groupes">
               {items.map((group) => (
-                <GroupLine key={group.id} group={group} onRename={(name) => rename(group, name)} onDelete={() => askDelete(group)} />
+                <GroupLine
+                  key={group.id}
+                  group={group}
+                  onRename={(name) => rename(group, name)}
+                  onDelete={() => askDelete(group)}
+                />
               ))}
             </ul>
           )}
@@ -206,10 +211,24 @@ function GroupLine({
           maxLength={100}
           className="h-9"
         />
-        <Button size="icon" className="size-9" aria-label="Valider le nom" disabled={text.trim() === ''} loading={busy} onClick={() => void confirm()}>
+        <Button
+          size="icon"
+          className="size-9"
+          aria-label="Valider le nom"
+          disabled={text.trim() === ''}
+          loading={busy}
+          onClick={() => void confirm()}
+        >
           <Check />
         </Button>
-        <Button variant="ghost" size="icon" className="size-9" aria-label="Annuler le renommage" disabled={busy} onClick={() => setEditing(false)}>
+        <Button
+          variant="ghost"
+          size="icon"
+          className="size-9"
+          aria-label="Annuler le renommage"
+          disabled={busy}
+          onClick={() => setEditing(false)}
+        >
           <X />
         </Button>
       </li>
@@ -233,7 +252,13 @@ function GroupLine({
       >
         <Pencil />
       </Button>
-      <Button variant="ghost" size="icon" className="size-8 text-red-600 hover:bg-red-50" aria-label={`Supprimer ${group.name}`} onClick={onDelete}>
+      <Button
+        variant="ghost"
+        size="icon"
+        className="size-8 text-red-600 hover:bg-red-50"
+        aria-label={`Supprimer ${group.name}`}
+        onClick={onDelete}
+      >
         <Trash2 />
       </Button>
     </li>
