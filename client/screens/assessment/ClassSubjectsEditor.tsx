@@ -82,9 +82,12 @@ function SyllabusForm({
     queryKey: classroomCoursesKey(schoolId, classroomId, yearId),
     queryFn: () => getClassroomCourses(schoolId, classroomId, yearId),
   });
-  // The rows are copied once from the first data; later reads never overwrite edits.
+  // The rows are copied once, from the first data that is not about to be replaced (a copy
+  // restored from the persisted cache waits for the running read); later reads never
+  // overwrite edits.
   const [rows, setRows] = useState<SyllabusRow[] | null>(null);
-  if (rows === null && query.data) setRows(rowsFromCourses(query.data.items));
+  const settled = query.data !== undefined && query.fetchStatus !== 'fetching';
+  if (rows === null && settled) setRows(rowsFromCourses(query.data.items));
 
   const save = useMutation({
     mutationFn: (body: SyllabusRow[]) => saveClassroomCourses(schoolId, { classroomId, yearId, courses: syllabusBody(body) }),
