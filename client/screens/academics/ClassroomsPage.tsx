@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { Pencil, Plus, RotateCcw, Search, Trash2, Users } from 'lucide-react';
 import { Badge } from '@/components/Badge';
@@ -61,6 +61,8 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
   const list = useQuery({
     queryKey: classroomsPageKey(schoolId, filters),
     queryFn: () => listClassrooms(schoolId, { search, page, limit: CLASSROOMS_PAGE_SIZE }),
+    // The previous rows and pager stay while the next page or search is read.
+    placeholderData: keepPreviousData,
   });
 
   useEffect(() => {
