@@ -38,7 +38,9 @@ export function CounterCard({ label, value, icon, tone = 'brand', hint, loading,
         {hint ? <p className="mt-0.5 truncate text-xs text-slate-500">{hint}</p> : null}
       </div>
       {icon ? (
-        <span className={cn('flex size-11 shrink-0 items-center justify-center rounded-full [&_svg]:size-5', TONES[tone])}>{icon}</span>
+        <span className={cn('flex size-11 shrink-0 items-center justify-center rounded-full [&_svg]:size-5', TONES[tone])}>
+          {icon}
+        </span>
       ) : null}
     </Card>
   );

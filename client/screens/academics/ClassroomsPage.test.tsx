@@ -25,7 +25,15 @@ const tle: Classroom = {
   series: 'G1',
   section: '1',
 };
-const cm2: Classroom = { id: 'k-cm2', name: 'CM2 A', fullName: 'CM2 A', cycle: 'PRIMAIRE', level: 'CM2', series: null, section: 'A' };
+const cm2: Classroom = {
+  id: 'k-cm2',
+  name: 'CM2 A',
+  fullName: 'CM2 A',
+  cycle: 'PRIMAIRE',
+  level: 'CM2',
+  series: null,
+  section: 'A',
+};
 const config: ClassroomConfig = {
   levels: ['CM2', 'Tle'],
   levelsByCycle: { PRIMAIRE: ['CM2'], LYCEE: ['Tle'] },
@@ -40,14 +48,19 @@ const config: ClassroomConfig = {
 function serve({ totalPages = 1, groups = [] as ClassroomGroup[] } = {}) {
   return installFetch({
     'GET /api/dashboard/director': () =>
-      json(200, { hasAccess: true, school: { id: SCHOOL, name: 'École Démo' }, availableSchools: [{ id: SCHOOL, name: 'École Démo' }] }),
+      json(200, {
+        hasAccess: true,
+        school: { id: SCHOOL, name: 'École Démo' },
+        availableSchools: [{ id: SCHOOL, name: 'École Démo' }],
+      }),
     [`GET /api/schools/${SCHOOL}/classrooms`]: () => json(200, { items: [tle, cm2], view: { totalItems: 2, totalPages } }),
     [`GET /api/schools/${SCHOOL}/classrooms/config`]: () => json(200, config),
     [`PATCH /api/classrooms/${tle.id}`]: (req: FakeRequest) => json(200, { ...tle, ...(req.body as object) }),
     [`DELETE /api/classrooms/${tle.id}`]: () => json(200, { message: 'ok' }),
     [`GET /api/classrooms/${tle.id}/groups`]: () => json(200, { items: groups }),
     'DELETE /api/classroom-groups/g-free': () => json(200, { message: 'Groupe supprimé' }),
-    'PATCH /api/classroom-groups/g-free': (req: FakeRequest) => json(200, { id: 'g-free', ...(req.body as object), timetablesCount: 0 }),
+    'PATCH /api/classroom-groups/g-free': (req: FakeRequest) =>
+      json(200, { id: 'g-free', ...(req.body as object), timetablesCount: 0 }),
   });
 }
 
@@ -84,15 +97,11 @@ describe('class table', () => {
     renderPage();
     const table = await screen.findByRole('table', { name: 'Classes' });
     const row = await within(table).findByRole('row', { name: /Terminale G1 1/ });
-    expect(within(row).getAllByRole('cell').map((c) => c.textContent)).toEqual([
-      'Tle G1 1',
-      'Terminale G1 1',
-      'Lycée',
-      'Terminale',
-      'G1',
-      '1',
-      expect.any(String),
-    ]);
+    expect(
+      within(row)
+        .getAllByRole('cell')
+        .map((c) => c.textContent),
+    ).toEqual(['Tle G1 1', 'Terminale G1 1', 'Lycée', 'Terminale', 'G1', '1', expect.any(String)]);
     // Level label absent: the code; no series: "-".
     expect(within(within(table).getByRole('row', { name: /CM2 A CM2 A/ })).getAllByRole('cell')[4]).toHaveTextContent('-');
     expect(listCalls(fetch)).toEqual(['page=1&limit=50']);
@@ -135,7 +144,9 @@ describe('class table', () => {
     expect(dialog).toHaveTextContent('Êtes-vous sûr de vouloir supprimer la classe Tle G1 1 ? Cette action est irréversible.');
     expect(fetch.callsTo(`DELETE /api/classrooms/${tle.id}`)).toHaveLength(0);
     await userEvent.click(within(dialog).getByRole('button', { name: 'Supprimer' }));
-    await waitFor(() => expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Classe supprimée avec succès' })));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Classe supprimée avec succès' })),
+    );
     expect(fetch.callsTo(`DELETE /api/classrooms/${tle.id}`)).toHaveLength(1);
     await waitFor(() => expect(listCalls(fetch)).toHaveLength(2));
   });
@@ -214,7 +225,9 @@ describe('group manager', () => {
     await userEvent.click(within(confirm).getByRole('button', { name: 'Supprimer' }));
     await waitFor(() => expect(fetch.callsTo('DELETE /api/classroom-groups/g-free')).toHaveLength(1));
     expect(fetch.callsTo('DELETE /api/classroom-groups/g-used')).toHaveLength(0);
-    await waitFor(() => expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Groupe supprimé' })));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Groupe supprimé' })),
+    );
   });
 
   it('renames with the trimmed name; an empty name cannot be confirmed', async () => {
@@ -230,6 +243,8 @@ describe('group manager', () => {
     await userEvent.type(field, '  Groupe Salle {Enter}');
     await waitFor(() => expect(fetch.callsTo('PATCH /api/classroom-groups/g-free')).toHaveLength(1));
     expect(fetch.callsTo('PATCH /api/classroom-groups/g-free')[0].body).toEqual({ name: 'Groupe Salle' });
-    await waitFor(() => expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Groupe renommé' })));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Groupe renommé' })),
+    );
   });
 });

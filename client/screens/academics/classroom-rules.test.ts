@@ -16,7 +16,12 @@ const config: ClassroomConfig = {
   cycleLabels: { PRIMAIRE: 'Primaire', COLLEGE: 'Collège', LYCEE: 'Lycée' },
   levelLabels: { CM2: 'CM2', '6e': '6ème', Tle: 'Terminale' },
   levelsRequiringSeries: ['2nde', 'Tle', 'L1'],
-  seriesOptions: [series('A2', 'LIT', ['2nde', 'Tle']), series('C', 'SCI', ['Tle']), series('D', 'SCI', ['2nde', 'Tle']), series('INF', 'PRO')],
+  seriesOptions: [
+    series('A2', 'LIT', ['2nde', 'Tle']),
+    series('C', 'SCI', ['Tle']),
+    series('D', 'SCI', ['2nde', 'Tle']),
+    series('INF', 'PRO'),
+  ],
   seriesInUse: [series('G1', 'TER', ['Tle'])],
 };
 
@@ -25,7 +30,14 @@ describe('levelGroups', () => {
     expect(levelGroups(config)).toEqual([
       { cycle: 'PRIMAIRE', label: 'Primaire', levels: [{ code: 'CM2', label: 'CM2' }] },
       { cycle: 'COLLEGE', label: 'Collège', levels: [{ code: '6e', label: '6ème' }] },
-      { cycle: 'LYCEE', label: 'Lycée', levels: [{ code: '2nde', label: '2nde' }, { code: 'Tle', label: 'Terminale' }] },
+      {
+        cycle: 'LYCEE',
+        label: 'Lycée',
+        levels: [
+          { code: '2nde', label: '2nde' },
+          { code: 'Tle', label: 'Terminale' },
+        ],
+      },
       { cycle: 'LICENCE', label: 'LICENCE', levels: [{ code: 'L1', label: 'L1' }] },
     ]);
   });
@@ -74,8 +86,20 @@ describe('seriesAfterLevel', () => {
     { why: 'a level that needs one keeps an offered value', level: '2nde', value: 'D', stored: null, next: 'D' },
     { why: 'a value not offered for the new level is cleared', level: '2nde', value: 'C', stored: null, next: '' },
     { why: 'switching to a level that needs one leaves it empty', level: 'Tle', value: '', stored: null, next: '' },
-    { why: 'the stored series stays at the stored level', level: 'Tle', value: 'G1', stored: { level: 'Tle', series: 'G1' }, next: 'G1' },
-    { why: 'the stored series goes at another level', level: '2nde', value: 'G1', stored: { level: 'Tle', series: 'G1' }, next: '' },
+    {
+      why: 'the stored series stays at the stored level',
+      level: 'Tle',
+      value: 'G1',
+      stored: { level: 'Tle', series: 'G1' },
+      next: 'G1',
+    },
+    {
+      why: 'the stored series goes at another level',
+      level: '2nde',
+      value: 'G1',
+      stored: { level: 'Tle', series: 'G1' },
+      next: '',
+    },
     { why: 'an unknown value is cleared', level: 'Tle', value: 'Z', stored: { level: 'Tle', series: 'G1' }, next: '' },
   ])('$why', ({ level, value, stored, next }) => {
     expect(seriesAfterLevel(config, level, value, stored)).toBe(next);
