@@ -1,7 +1,7 @@
 // Classes, their groups, the course catalogue and the class syllabi of each year.
 import { api } from '@/core/api';
 
-export interface Classroom {
+export type Classroom = {
   id: string;
   name: string;
   fullName: string;
@@ -10,7 +10,7 @@ export interface Classroom {
   levelLabel?: string | null;
   series: string | null;
   section: string | null;
-}
+};
 
 export interface SeriesOption {
   code: string;
@@ -36,11 +36,11 @@ export interface ClassroomPage {
   view?: { totalItems: number; totalPages: number; [field: string]: unknown };
 }
 
-export interface ClassroomInput {
+export type ClassroomInput = {
   level: string;
   series: string | null;
   section: string | null;
-}
+};
 
 export type ClassroomGroup = {
   id: string;

@@ -6,8 +6,10 @@ import { Dialog, DialogFooter } from '@/components/Dialog';
 import { FormField } from '@/components/FormField';
 import { Input } from '@/components/Input';
 import { Select, SelectGroup, SelectItem } from '@/components/Select';
+import { updateOrQueue } from '@/core/query-cache';
 import {
   classroomConfigKey,
+  classroomsKey,
   createClassroom,
   getClassroomConfig,
   updateClassroom,
@@ -52,7 +54,10 @@ export function ClassroomFormDialog({ schoolId, classroom, onClose, onSaved }: C
   const save = useMutation({
     mutationFn: () => {
       const body = { level, series: series === '' ? null : series, section: section.trim() === '' ? null : section.trim() };
-      return editing ? updateClassroom(classroom.id, body) : createClassroom(schoolId, body);
+      // Queued offline, an edited row shows its new level, series and section as pending.
+      return editing
+        ? updateOrQueue<Classroom>(classroom.id, body, body, classroomsKey(schoolId), () => updateClassroom(classroom.id, body))
+        : createClassroom(schoolId, body);
     },
     onSuccess: () => {
       toast.success(editing ? 'Classe modifiée avec succès' : 'Classe créée avec succès');

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
 import { freshStorage, installFetch, json, setNetwork, signIn, type FakeRequest } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import { queueStore } from '@/core/offline-queue';
+import { queryClient } from '@/core/query-cache';
 import { useSelectedSchoolStore } from '@/core/navigation/selected-school.store';
 import type { Classroom, ClassroomConfig, ClassroomGroup } from '@/services/classrooms.service';
 import ClassroomsPage from './ClassroomsPage';
@@ -67,10 +68,13 @@ function serve({ totalPages = 1, groups = [] as ClassroomGroup[] } = {}) {
 const listCalls = (fetch: ReturnType<typeof installFetch>) =>
   fetch.callsTo(`GET /api/schools/${SCHOOL}/classrooms`).map((c) => new URL(c.url, 'http://x').searchParams.toString());
 
+// The app's own query client: queued changes mark the rows of its cached lists.
 function renderPage() {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  queryClient.clear();
+  // A refused read is not tried again here.
+  queryClient.setQueryDefaults(['classrooms'], { retry: false });
   return render(
-    <QueryClientProvider client={client}>
+    <QueryClientProvider client={queryClient}>
       <MemoryRouter>
         <ClassroomsPage />
       </MemoryRouter>
@@ -148,7 +152,13 @@ describe('class table', () => {
       expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Classe supprimée avec succès' })),
     );
     expect(fetch.callsTo(`DELETE /api/classrooms/${tle.id}`)).toHaveLength(1);
-    await waitFor(() => expect(listCalls(fetch)).toHaveLength(2));
+    // The list is read again after the deletion.
+    const order = () => fetch.calls.map((c) => `${c.method} ${c.path}`);
+    await waitFor(() =>
+      expect(order().lastIndexOf(`GET /api/schools/${SCHOOL}/classrooms`)).toBeGreaterThan(
+        order().indexOf(`DELETE /api/classrooms/${tle.id}`),
+      ),
+    );
   });
 });
 
@@ -179,7 +189,7 @@ describe('class form', () => {
     expect(fetch.callsTo(`POST /api/schools/${SCHOOL}/classrooms`)).toHaveLength(0);
   });
 
-  it('offline, queues the change, still says so and closes', async () => {
+  it('offline, queues the change, still says so, closes and marks the row', async () => {
     const fetch = serve();
     renderPage();
     await userEvent.click(await screen.findByRole('button', { name: 'Modifier Tle G1 1' }));
@@ -194,6 +204,9 @@ describe('class form', () => {
       ['PATCH', `/api/classrooms/${tle.id}`, { level: 'Tle', series: 'G1', section: '1' }],
     ]);
     expect(fetch.callsTo(`PATCH /api/classrooms/${tle.id}`)).toHaveLength(0);
+    // The row waits for the replay, marked as such.
+    const row = screen.getByRole('row', { name: /Terminale G1 1/ });
+    expect(within(row).getByText('À synchroniser')).toBeInTheDocument();
   });
 });
 

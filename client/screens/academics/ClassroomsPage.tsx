@@ -9,12 +9,15 @@ import { ColumnMenu, useColumnVisibility } from '@/components/ColumnMenu';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { Input } from '@/components/Input';
 import { Table, type TableColumn } from '@/components/Table';
+import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
+import { isOfflinePending, removeOrQueue } from '@/core/query-cache';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import {
   CLASSROOMS_PAGE_SIZE,
   classroomChangeKeys,
+  classroomsKey,
   classroomsPageKey,
   deleteClassroom,
   listClassrooms,
@@ -73,7 +76,16 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
 
   const columns = useMemo<TableColumn<Classroom>[]>(
     () => [
-      { id: 'name', header: 'Classe', cell: (row) => <span className="font-semibold text-slate-900">{row.name}</span> },
+      {
+        id: 'name',
+        header: 'Classe',
+        cell: (row) => (
+          <span className="inline-flex items-center gap-2">
+            <span className="font-semibold text-slate-900">{row.name}</span>
+            {isOfflinePending(row) ? <PendingSyncBadge /> : null}
+          </span>
+        ),
+      },
       { id: 'fullName', header: 'Nom complet', cell: (row) => row.fullName },
       {
         id: 'cycle',
@@ -141,7 +153,8 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
 
   const remove = async (classroom: Classroom) => {
     try {
-      await deleteClassroom(classroom.id);
+      // Queued offline, the row leaves the cached lists at once.
+      await removeOrQueue(classroom.id, classroomsKey(schoolId), () => deleteClassroom(classroom.id));
     } catch (error) {
       toast.error(errorText(error));
       throw error;
