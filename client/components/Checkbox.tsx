@@ -8,7 +8,10 @@ export interface CheckboxProps extends Omit<InputHTMLAttributes<HTMLInputElement
 /** A native check box with its label; works with react-hook-form's register(). */
 export const Checkbox = forwardRef<HTMLInputElement, CheckboxProps>(function Checkbox({ label, className, id, ...props }, ref) {
   return (
-    <label className={cn('inline-flex cursor-pointer select-none items-center gap-2 text-sm text-slate-700', className)} htmlFor={id}>
+    <label
+      className={cn('inline-flex cursor-pointer select-none items-center gap-2 text-sm text-slate-700', className)}
+      htmlFor={id}
+    >
       <input
         ref={ref}
         id={id}

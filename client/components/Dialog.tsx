@@ -31,7 +31,17 @@ export interface DialogProps {
  * A modal dialog: title, optional description, body and footer. Focus is trapped inside and
  * Escape closes it unless a request is running.
  */
-export function Dialog({ open, onOpenChange, title, description, children, footer, busy = false, size = 'md', className }: DialogProps) {
+export function Dialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  children,
+  footer,
+  busy = false,
+  size = 'md',
+  className,
+}: DialogProps) {
   const guardedChange = (next: boolean) => {
     if (!next && busy) return;
     onOpenChange(next);

@@ -44,7 +44,10 @@ export function ModuleCards({ modules, className }: { modules: ModuleCard[]; cla
           <Link
             key={module.title}
             to={module.to}
-            className={cn(tile, 'transition hover:border-brand-300 hover:shadow-md focus-visible:outline-2 focus-visible:outline-brand-500')}
+            className={cn(
+              tile,
+              'transition hover:border-brand-300 hover:shadow-md focus-visible:outline-2 focus-visible:outline-brand-500',
+            )}
           >
             {body}
           </Link>

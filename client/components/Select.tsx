@@ -66,29 +66,28 @@ export function Select({
   );
 }
 
-export const SelectTrigger = forwardRef<HTMLButtonElement, ComponentPropsWithoutRef<typeof RadixSelect.Trigger>>(function SelectTrigger(
-  { className, children, ...props },
-  ref,
-) {
-  return (
-    <RadixSelect.Trigger
-      ref={ref}
-      className={cn(
-        'flex h-10 w-full items-center gap-2 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 shadow-xs',
-        'focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/25',
-        'disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 data-[placeholder]:text-slate-400',
-        'aria-[invalid=true]:border-red-500',
-        className,
-      )}
-      {...props}
-    >
-      {children}
-      <RadixSelect.Icon asChild>
-        <ChevronDown className="size-4 shrink-0 text-slate-500" aria-hidden />
-      </RadixSelect.Icon>
-    </RadixSelect.Trigger>
-  );
-});
+export const SelectTrigger = forwardRef<HTMLButtonElement, ComponentPropsWithoutRef<typeof RadixSelect.Trigger>>(
+  function SelectTrigger({ className, children, ...props }, ref) {
+    return (
+      <RadixSelect.Trigger
+        ref={ref}
+        className={cn(
+          'flex h-10 w-full items-center gap-2 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 shadow-xs',
+          'focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/25',
+          'disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 data-[placeholder]:text-slate-400',
+          'aria-[invalid=true]:border-red-500',
+          className,
+        )}
+        {...props}
+      >
+        {children}
+        <RadixSelect.Icon asChild>
+          <ChevronDown className="size-4 shrink-0 text-slate-500" aria-hidden />
+        </RadixSelect.Icon>
+      </RadixSelect.Trigger>
+    );
+  },
+);
 
 export function SelectContent({ children, className }: { children: ReactNode; className?: string }) {
   return (
@@ -131,3 +130,17 @@ export const SelectItem = forwardRef<HTMLDivElement, ComponentPropsWithoutRef<ty
     );
   },
 );
+
+/** A group of items under a heading; without a heading the items simply follow. */
+export function SelectGroup({ label, children }: { label?: ReactNode; children: ReactNode }) {
+  return (
+    <RadixSelect.Group>
+      {label ? (
+        <RadixSelect.Label className="px-2 pt-2 pb-1 text-xs font-semibold uppercase tracking-wide text-slate-500">
+          {label}
+        </RadixSelect.Label>
+      ) : null}
+      {children}
+    </RadixSelect.Group>
+  );
+}

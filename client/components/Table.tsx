@@ -24,6 +24,8 @@ export interface TableProps<T> {
   rowKey: (row: T, index: number) => string;
   /** Placeholder rows instead of the body. */
   loading?: boolean;
+  /** A thin running bar across the head while the rows are (re)read. */
+  busy?: boolean;
   skeletonRows?: number;
   /** The empty state shown inside the table body when there is no row. */
   empty?: EmptyStateProps;
@@ -52,6 +54,7 @@ export function Table<T>({
   rows,
   rowKey,
   loading = false,
+  busy = false,
   skeletonRows = 5,
   empty,
   onRowClick,
@@ -65,7 +68,7 @@ export function Table<T>({
   return (
     <div className={className}>
       <div className="overflow-auto rounded-lg border border-slate-200 bg-white" style={{ maxHeight }}>
-        <table className="w-full border-collapse text-sm" aria-label={label} aria-busy={loading || undefined}>
+        <table className="w-full border-collapse text-sm" aria-label={label} aria-busy={loading || busy || undefined}>
           <thead className="sticky top-0 z-10 bg-slate-50 shadow-[inset_0_-1px_0_var(--color-slate-200)]">
             <tr>
               {columns.map((column) => (
@@ -82,6 +85,11 @@ export function Table<T>({
                 </th>
               ))}
             </tr>
+            {busy ? (
+              <tr aria-hidden className="absolute inset-x-0 bottom-0 h-0.5 overflow-hidden" data-testid="table-busy">
+                <td className="block h-full w-full animate-pulse bg-brand-600 p-0" />
+              </tr>
+            ) : null}
           </thead>
           <tbody>
             {loading ? (
@@ -114,7 +122,12 @@ export function Table<T>({
                   {columns.map((column) => (
                     <td
                       key={column.id}
-                      className={cn('px-3 py-1.5 text-slate-800', alignment(column), column.numeric && 'tabular-nums', column.className)}
+                      className={cn(
+                        'px-3 py-1.5 text-slate-800',
+                        alignment(column),
+                        column.numeric && 'tabular-nums',
+                        column.className,
+                      )}
                     >
                       {renderCell(column.cell(row, index))}
                     </td>

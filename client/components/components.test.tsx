@@ -67,7 +67,9 @@ describe('Dialog', () => {
     render(<DialogHarness busy={busy} onOpenChange={onOpenChange} />);
     const dialog = screen.getByRole('dialog', { name: 'Nouveau parent' });
     expect(dialog).toHaveAccessibleDescription('Renseignez le parent');
-    const buttons = within(dialog).getAllByRole('button').map((b) => b.textContent);
+    const buttons = within(dialog)
+      .getAllByRole('button')
+      .map((b) => b.textContent);
     // "Annuler" comes before (left of) the primary action.
     expect(buttons.indexOf('Annuler')).toBeLessThan(buttons.indexOf('Enregistrer'));
     expect(within(dialog).getByRole('button', { name: 'Annuler' })).toHaveProperty('disabled', busy);
@@ -151,7 +153,14 @@ describe('Table', () => {
   });
 
   it('shows the empty state inside the body', () => {
-    render(<Table columns={columns} rows={[]} rowKey={(r) => r.id} empty={{ title: 'Aucun paiement', description: 'Rien ce mois-ci.' }} />);
+    render(
+      <Table
+        columns={columns}
+        rows={[]}
+        rowKey={(r) => r.id}
+        empty={{ title: 'Aucun paiement', description: 'Rien ce mois-ci.' }}
+      />,
+    );
     const body = screen.getAllByRole('rowgroup')[1];
     expect(within(body).getByText('Aucun paiement')).toBeInTheDocument();
     expect(within(body).getByText('Rien ce mois-ci.')).toBeInTheDocument();
@@ -199,7 +208,13 @@ describe('SchoolSelector', () => {
     { schools: undefined, shown: false },
     { schools: [], shown: false },
     { schools: [{ id: 'a', name: 'Lycée A' }], shown: false },
-    { schools: [{ id: 'a', name: 'Lycée A' }, { id: 'b', name: 'Collège B' }], shown: true },
+    {
+      schools: [
+        { id: 'a', name: 'Lycée A' },
+        { id: 'b', name: 'Collège B' },
+      ],
+      shown: true,
+    },
   ])('$schools.length schools: shown $shown', ({ schools, shown }) => {
     render(<SchoolSelector schools={schools} selectedId="a" onChange={() => undefined} />);
     const trigger = screen.queryByRole('combobox', { name: 'École' });
@@ -208,7 +223,16 @@ describe('SchoolSelector', () => {
   });
 
   it('shows the placeholder when the selected school is not in the list', () => {
-    render(<SchoolSelector schools={[{ id: 'a', name: 'A' }, { id: 'b', name: 'B' }]} selectedId="z" onChange={() => undefined} />);
+    render(
+      <SchoolSelector
+        schools={[
+          { id: 'a', name: 'A' },
+          { id: 'b', name: 'B' },
+        ]}
+        selectedId="z"
+        onChange={() => undefined}
+      />,
+    );
     expect(screen.getByRole('combobox', { name: 'École' })).toHaveTextContent('Sélectionner une école');
   });
 });

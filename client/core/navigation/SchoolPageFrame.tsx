@@ -52,7 +52,7 @@ export function SchoolPageFrame({
 }: SchoolPageFrameProps) {
   const queryClient = useQueryClient();
   const texts = accentedTexts ? ACCESS_TEXTS.accented : ACCESS_TEXTS.plain;
-  const { dashboardData, isLoading, isError } = context;
+  const { dashboardData, isLoading } = context;
 
   if (isLoading) {
     return (
@@ -63,7 +63,8 @@ export function SchoolPageFrame({
     );
   }
 
-  if (isError || !dashboardData || !dashboardData.hasAccess) {
+  // A failed re-read (offline, service unreachable) keeps the context already read.
+  if (!dashboardData || !dashboardData.hasAccess) {
     const message = dashboardData?.message;
     return (
       <Alert tone="danger" title={texts.title}>

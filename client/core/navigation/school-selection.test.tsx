@@ -153,9 +153,27 @@ describe('school page frame', () => {
     );
 
   it.each([
-    { case: 'refused with a message', data: { ...context('a'), hasAccess: false, message: 'Aucun rôle ici' }, accented: false, title: 'Acces refuse', text: 'Aucun rôle ici' },
-    { case: 'refused without a message', data: { ...context('a'), hasAccess: false }, accented: false, title: 'Acces refuse', text: "Vous n'avez pas acces a cette page." },
-    { case: 'refused, accented screen', data: { ...context('a'), hasAccess: false }, accented: true, title: 'Accès refusé', text: "Vous n'avez pas accès à cette page." },
+    {
+      case: 'refused with a message',
+      data: { ...context('a'), hasAccess: false, message: 'Aucun rôle ici' },
+      accented: false,
+      title: 'Acces refuse',
+      text: 'Aucun rôle ici',
+    },
+    {
+      case: 'refused without a message',
+      data: { ...context('a'), hasAccess: false },
+      accented: false,
+      title: 'Acces refuse',
+      text: "Vous n'avez pas acces a cette page.",
+    },
+    {
+      case: 'refused, accented screen',
+      data: { ...context('a'), hasAccess: false },
+      accented: true,
+      title: 'Accès refusé',
+      text: "Vous n'avez pas accès à cette page.",
+    },
   ])('$case', ({ data, accented, title, text }) => {
     renderFrame({ ...base, dashboardData: data, isLoading: false, isError: false }, accented);
     expect(screen.getByRole('alert')).toHaveTextContent(title);
@@ -168,6 +186,12 @@ describe('school page frame', () => {
     renderFrame({ ...base, dashboardData: undefined, isLoading: false, isError: true });
     expect(screen.getByRole('alert')).toHaveTextContent("Acces refuseVous n'avez pas acces a cette page.");
     expect(screen.queryByText('Contenu')).not.toBeInTheDocument();
+  });
+
+  it('a failed re-read keeps the context already read', () => {
+    renderFrame({ ...base, dashboardData: context('a', [A]), isLoading: false, isError: true });
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(screen.getByText('Contenu')).toBeInTheDocument();
   });
 
   it('shows placeholders while loading', () => {

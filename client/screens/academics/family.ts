@@ -4,6 +4,9 @@ import type { ScreenFamily } from '@/core/navigation/families';
 
 export const academicsFamily: ScreenFamily = {
   name: 'academics',
+  routes: {
+    management: [{ path: 'classes', load: () => import('./ClassroomsPage') }],
+  },
   menu: {
     management: [
       { group: 'pedagogy', order: 10, label: 'Classes', path: '/classes' },

@@ -5,6 +5,9 @@ import { isPedagogyManager } from '@/core/roles';
 
 export const assessmentFamily: ScreenFamily = {
   name: 'assessment',
+  routes: {
+    management: [{ path: 'bulletins', load: () => import('./ReportCardsPage') }],
+  },
   menu: {
     management: [
       { group: 'pedagogy', order: 40, label: 'Notation', path: '/notation', visibleTo: isPedagogyManager },
