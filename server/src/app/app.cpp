@@ -40,18 +40,27 @@ std::string load_or_create_secret(const Settings& settings) {
   return secret;
 }
 
+std::unique_ptr<store::Database> open_settings_database(const Settings& settings) {
+  if (settings.uses_postgres()) return store::open_database(settings.db_url, "", settings.database_pool_size());
+  auto db_path = settings.database_path();
+  if (db_path.has_parent_path()) std::filesystem::create_directories(db_path.parent_path());
+  return store::Database::open_sqlite(db_path.string());
+}
+
 App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
   crypto::initialize();
   std::filesystem::create_directories(settings.data_dir);
-  auto db_path = settings.database_path();
-  if (db_path.has_parent_path()) std::filesystem::create_directories(db_path.parent_path());
-  db = store::Database::open_sqlite(db_path.string());
+  db = open_settings_database(settings);
   store::migrate(*db);
   std::string secret = load_or_create_secret(settings);
   jwt = std::make_unique<auth::JwtCodec>(secret);
   // A key of its own for guide tickets, derived so that one secret is enough to keep.
   ticket_key = crypto::hmac_sha256(secret, "norvane guide tickets");
   mailer = mail::make_mailer(settings);
+  register_all_routes(router, *this);
+}
+
+App::App(Settings s, RouteTableOnly) : settings(std::move(s)), throttle(settings.throttle) {
   register_all_routes(router, *this);
 }
 

@@ -17,6 +17,9 @@ struct App {
   // Creates the data directory, opens the database and applies pending migrations,
   // loads (or creates once) the signing secret, and registers every route.
   explicit App(Settings settings);
+  // The route table alone (no database, no secret): for listing the routes.
+  struct RouteTableOnly {};
+  App(Settings settings, RouteTableOnly);
   ~App();
 
   Settings settings;
@@ -30,6 +33,9 @@ struct App {
 
 // Every resource family's routes (modules.cpp).
 void register_all_routes(http::Router& router, App& app);
+
+// The database the settings name (PostgreSQL, or the SQLite file, its folder created).
+std::unique_ptr<store::Database> open_settings_database(const Settings& settings);
 
 // The signing secret: the setting when given, else DATA/secrets/jwt.key, created once
 // with mode 0600.
