@@ -70,7 +70,7 @@ int serve(Settings settings) {
   http::HttpServer server(app);
   int port = server.bind(app.settings.host, app.settings.port);
   std::cerr << "norvane: listening on http://" << app.settings.host << ":" << port << " (data: "
-            << app.settings.data_dir.string() << ", client: "
+            << app.settings.data_dir.string() << ", database: " << app.db->engine_name() << ", client: "
             << (app.settings.client_dir.empty() ? std::string("none") : app.settings.client_dir.string()) << ")\n";
 
   if (app.settings.public_url.empty() && (app.settings.host == "0.0.0.0" || app.settings.host == "::"))
