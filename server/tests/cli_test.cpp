@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -71,7 +72,7 @@ TEST(Cli, SeedDemoWithRandomPasswordsWritesThemForTheOwnerOnly) {
   EXPECT_NE(again.output.find("rien n'a changé"), std::string::npos);
 }
 
-TEST(Cli, MigrateIsIdempotentAndPostgresIsRefusedClearly) {
+TEST(Cli, MigrateIsIdempotentAndUnknownDatabasesAreRefusedClearly) {
   TempDir dir;
   auto data = dir.path() / "data";
   auto first = run_program(dir, "migrate --data " + quoted(data));
@@ -80,9 +81,9 @@ TEST(Cli, MigrateIsIdempotentAndPostgresIsRefusedClearly) {
   auto second = run_program(dir, "migrate --data " + quoted(data));
   EXPECT_EQ(second.status, 0);
   EXPECT_NE(second.output.find("aucune migration"), std::string::npos);
-  auto pg = run_program(dir, "migrate --data " + quoted(data) + " --db postgres://localhost/norvane");
-  EXPECT_NE(pg.status, 0);
-  EXPECT_NE(pg.output.find("PostgreSQL is not supported"), std::string::npos);
+  auto unknown = run_program(dir, "migrate --data " + quoted(data) + " --db mysql://localhost/norvane");
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_NE(unknown.output.find("unknown database URL"), std::string::npos);
   auto custom = run_program(dir, "migrate --data " + quoted(data) + " --db sqlite:" + (dir.path() / "other.db").string());
   EXPECT_EQ(custom.status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "other.db"));
@@ -168,4 +169,64 @@ TEST(Cli, ServeStopsCleanlyOnSigterm) {
   EXPECT_EQ(text.find("secret-token-value"), std::string::npos);  // tokens never logged
   EXPECT_NE(text.find("stopped"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(data / "norvane.db-wal"));  // the database was closed cleanly
+}
+
+// The same commands on PostgreSQL (the pg. run only).
+TEST(CliOnPostgres, MigrateSeedCreateUserAndBackup) {
+  TempDir dir;
+  TestPgDatabase pg;
+  auto data = dir.path() / "data";
+  std::string db = " --data " + quoted(data) + " --db " + ("'" + pg.url() + "'");
+  auto migrate = run_program(dir, "migrate" + db);
+  ASSERT_EQ(migrate.status, 0) << migrate.output;
+  EXPECT_NE(migrate.output.find("0001_core.sql"), std::string::npos);
+  auto seed = run_program(dir, "seed-demo" + db + " --password demo-password-9");
+  ASSERT_EQ(seed.status, 0) << seed.output;
+  auto user = run_program(dir,
+                          "create-user" + db +
+                              " --email awa@ecole.bj --firstname Awa --lastname Houessou --school 'Lycée Béhanzin' "
+                              "--create-school --roles ROLE_CASHIER",
+                          "mot-de-passe-solide\n");
+  ASSERT_EQ(user.status, 0) << user.output;
+  auto backup = run_program(dir, "backup" + db + " --out " + quoted(dir.path() / "school.dump"));
+  EXPECT_EQ(backup.status, 0) << backup.output;
+  EXPECT_NE(backup.output.find("pg_dump --format=custom"), std::string::npos) << backup.output;
+  auto password = pg.url().substr(pg.url().find("://") + 3);
+  password = password.substr(password.find(':') + 1, password.find('@') - password.find(':') - 1);
+  EXPECT_EQ(backup.output.find(password), std::string::npos) << "the password is never printed";
+
+  auto database = store::open_database(pg.url(), "", 2);
+  EXPECT_EQ(database->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 9);
+  EXPECT_TRUE(database->query_one("SELECT id FROM users WHERE email = 'awa@ecole.bj'"));
+  database.reset();
+  // NORVANE_DB names the database too.
+  std::string env_run = "env NORVANE_DB=" + ("'" + pg.url() + "'") + " '" + server_binary() + "' migrate --data " + quoted(data);
+  int raw = std::system((env_run + " > " + quoted(dir.path() / "env.txt") + " 2>&1").c_str());
+  std::ifstream env_out(dir.path() / "env.txt");
+  std::string env_text((std::istreambuf_iterator<char>(env_out)), {});
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << env_text;
+  EXPECT_NE(env_text.find("aucune migration"), std::string::npos) << env_text;
+  EXPECT_FALSE(std::filesystem::exists(data / "norvane.db"));
+}
+
+TEST(Cli, RoutesListsTheWholeApiWithItsAccessRules) {
+  TempDir dir;
+  auto routes = run_program(dir, "routes");
+  ASSERT_EQ(routes.status, 0) << routes.output;
+  std::istringstream lines(routes.output);
+  std::string line;
+  std::map<std::string, std::vector<std::string>> by_route;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string method, path, access, idempotent;
+    fields >> method >> path >> access >> idempotent;
+    by_route[method + " " + path] = {access, idempotent};
+  }
+  EXPECT_EQ(by_route["POST /api/login"], (std::vector<std::string>{"public", "not-idempotent"}));
+  EXPECT_EQ(by_route["POST /api/docs/ticket"], (std::vector<std::string>{"signed-in", "idempotent"}));
+  EXPECT_EQ(by_route["GET /api/notifications"], (std::vector<std::string>{"signed-in", "read"}));
+  EXPECT_EQ(by_route["PATCH /api/notifications/{id}"], (std::vector<std::string>{"signed-in", "idempotent"}));
+  // Every registered route is listed once.
+  TestService s;
+  EXPECT_EQ(by_route.size(), s.app().router.size());
 }

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "auth/sessions.hpp"
@@ -54,6 +57,96 @@ std::filesystem::path seeded_template() {
   return db;
 }
 
+bool testing_on_postgres() {
+  const char* v = std::getenv("NORVANE_TEST_DB");
+  return v && std::string(v) == "postgres";
+}
+
+std::string test_cluster_url() {
+  const char* v = std::getenv("NORVANE_TEST_PG");
+  if (!v || !*v)
+    throw std::runtime_error("NORVANE_TEST_PG is not set: run the tests through scripts/test, which starts a "
+                             "PostgreSQL cluster (or scripts/test-pg start)");
+  std::string url = v;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+namespace {
+
+std::unique_ptr<store::Database> cluster_admin() {
+  return store::Database::open_postgres(test_cluster_url() + "/postgres", 1);
+}
+
+// The demo template on the cluster, seeded once per build of the tests.
+std::string seeded_pg_template() {
+  static const std::string name = [] {
+    auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    struct stat st {};
+    ::stat(exe.c_str(), &st);
+    std::string template_name = "nvtpl_" + std::to_string(st.st_mtim.tv_sec);
+    auto admin = cluster_admin();
+    // Several test processes start at once: one seeds, the others wait for it. The pool
+    // holds one connection, so the session lock and its release use the same one.
+    admin->query("SELECT pg_advisory_lock(7310)");
+    try {
+      if (!admin->query_one("SELECT 1 AS x FROM pg_database WHERE datname = ?", {template_name})) {
+        std::string building = template_name + "_building";
+        admin->execute_script("DROP DATABASE IF EXISTS " + building + " WITH (FORCE)");
+        admin->execute_script("CREATE DATABASE " + building);
+        {
+          crypto::initialize();
+          auto db = store::Database::open_postgres(test_cluster_url() + "/" + building, 2);
+          store::migrate(*db);
+          seed::seed_demo(*db, std::string(kDemoPassword));
+        }
+        admin->execute_script("ALTER DATABASE " + building + " RENAME TO " + template_name);
+      }
+    } catch (...) {
+      admin->query("SELECT pg_advisory_unlock(7310)");
+      throw;
+    }
+    admin->query("SELECT pg_advisory_unlock(7310)");
+    return template_name;
+  }();
+  return name;
+}
+
+}  // namespace
+
+TestPgDatabase::TestPgDatabase(Content content) {
+  static std::atomic<int> counter{0};
+  name_ = "nvt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+  std::string from = content == Content::Demo ? " TEMPLATE " + seeded_pg_template() : std::string();
+  auto admin = cluster_admin();
+  admin->execute_script("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+  admin->execute_script("CREATE DATABASE " + name_ + from);
+  url_ = test_cluster_url() + "/" + name_;
+}
+
+TestPgDatabase::~TestPgDatabase() {
+  try {
+    cluster_admin()->execute_script("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+  } catch (const std::exception&) {
+    // The cluster is thrown away at the end of the run anyway.
+  }
+}
+
+ScratchDatabase::ScratchDatabase(const TempDir& dir) {
+  crypto::initialize();
+  if (testing_on_postgres()) {
+    pg_ = std::make_unique<TestPgDatabase>();
+    db_ = store::Database::open_postgres(pg_->url(), 8);
+  } else {
+    sqlite_path_ = (dir.path() / "test.db").string();
+    db_ = store::Database::open_sqlite(sqlite_path_);
+  }
+}
+
+ScratchDatabase::~ScratchDatabase() { db_.reset(); }
+
+std::string ScratchDatabase::url() const { return pg_ ? pg_->url() : "sqlite:" + sqlite_path_; }
+
 std::string Answer::header(const std::string& name) const {
   auto it = headers.find(name);
   return it == headers.end() ? "" : it->second;
@@ -65,8 +158,13 @@ httplib::Headers bearer(const std::string& token, httplib::Headers extra) {
 }
 
 TestService::TestService(std::function<void(Settings&)> adjust, std::function<void(App&)> before_start) {
-  std::filesystem::copy_file(seeded_template(), data_.path() / "norvane.db");
   Settings settings;
+  if (testing_on_postgres()) {
+    pg_ = std::make_unique<TestPgDatabase>(TestPgDatabase::Content::Demo);
+    settings.db_url = pg_->url();
+  } else {
+    std::filesystem::copy_file(seeded_template(), data_.path() / "norvane.db");
+  }
   settings.data_dir = data_.path();
   settings.host = "127.0.0.1";
   settings.port = 0;
@@ -74,6 +172,18 @@ TestService::TestService(std::function<void(Settings&)> adjust, std::function<vo
   settings.workers = 16;
   settings.access_log = false;
   if (adjust) adjust(settings);
+  start(std::move(settings), before_start);
+}
+
+TestService::TestService(SameDatabaseAs shared, std::function<void(App&)> before_start) {
+  Settings settings = shared.first.app_->settings;
+  if (settings.db_url.empty()) settings.db_url = "sqlite:" + settings.database_path().string();
+  settings.data_dir = data_.path();
+  settings.port = 0;
+  start(std::move(settings), before_start);
+}
+
+void TestService::start(Settings settings, const std::function<void(App&)>& before_start) {
   app_ = std::make_unique<App>(settings);
   if (before_start) before_start(*app_);
   server_ = std::make_unique<http::HttpServer>(app_->http_services(), app_->server_options());

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "store/database.hpp"
+#include "store/text_fold.hpp"
 
 #include "auth/jwt.hpp"
 #include "auth/roles.hpp"
@@ -217,21 +219,6 @@ TEST(JsonBody, EmptyMalformedAndDeep) {
   EXPECT_NO_THROW(http::parse_json_body(std::string(60, '[') + std::string(60, ']')));
 }
 
-TEST(Throttle, BlocksAfterTheLimitUntilTheWindowEnds) {
-  auth::LoginThrottle t({.failures_per_identifier = 2, .failures_per_address = 10, .window_seconds = 100});
-  EXPECT_FALSE(t.retry_after("a", "ip", 0));
-  t.record_failure("a", "ip", 0);
-  EXPECT_FALSE(t.retry_after("a", "ip", 1));
-  t.record_failure("a", "ip", 10);
-  EXPECT_EQ(t.retry_after("a", "ip", 20), 80);
-  EXPECT_FALSE(t.retry_after("b", "ip", 20));
-  EXPECT_FALSE(t.retry_after("a", "ip", 100));
-  t.record_failure("c", "ip", 0);
-  t.record_success("c");
-  t.record_failure("c", "ip", 1);
-  EXPECT_FALSE(t.retry_after("c", "ip", 2));
-}
-
 TEST(Text, Helpers) {
   EXPECT_EQ(text::camel_case("start_year"), "startYear");
   EXPECT_EQ(text::camel_case("id"), "id");
@@ -353,4 +340,23 @@ TEST(PeriodRules, DatesOverlapsAndDefaultSchedules) {
       EXPECT_EQ(*norvane::dates::day_number(periods[k].start_date), *norvane::dates::day_number(periods[k - 1].end_date) + 1);
   }
   EXPECT_EQ(schedules.at("trimester").size(), 3u);
+TEST(Placeholders, NumberedOutsideQuotesAndComments) {
+  struct Case {
+    const char* sql;
+    const char* expected;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"SELECT a FROM t WHERE x = ? AND y = ?", "SELECT a FROM t WHERE x = $1 AND y = $2"},
+           {"SELECT '?' AS q, ? AS p", "SELECT '?' AS q, $1 AS p"},
+           {"SELECT 'it''s ?' || ?", "SELECT 'it''s ?' || $1"},
+           {"SELECT \"we?ird\" FROM t WHERE a = ? -- why?\n AND b = ?",
+            "SELECT \"we?ird\" FROM t WHERE a = $1 -- why?\n AND b = $2"},
+           {"SELECT 1", "SELECT 1"},
+       })
+    EXPECT_EQ(store::numbered_placeholders(c.sql), c.expected) << c.sql;
+}
+
+TEST(TextFold, CaseAndAccentsAreIgnored) {
+  EXPECT_EQ(store::fold_text("Élève À L'ÉCOLE Ça ÿ ŒUVRE 12"), "eleve a l'ecole ca y Œuvre 12");
+  EXPECT_EQ(store::Database::search_pattern("Ét_100%"), "%et\\_100\\%%");
 }

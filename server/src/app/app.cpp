@@ -61,15 +61,20 @@ void make_private_database_file(const std::filesystem::path& file) {
   }
 }
 
+std::unique_ptr<store::Database> open_settings_database(const Settings& settings) {
+  if (settings.uses_postgres()) return store::open_database(settings.db_url, "", settings.database_pool_size());
+  auto db_path = settings.database_path();
+  if (db_path.has_parent_path()) std::filesystem::create_directories(db_path.parent_path());
+  make_private_database_file(db_path);
+  return store::Database::open_sqlite(db_path.string());
+}
+
 App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
   crypto::initialize();
   // School data is private to the service's user: 0700 folders, 0600 files.
   std::filesystem::create_directories(settings.data_dir);
   for (const char* sub : {"uploads", "outbox", "secrets"}) make_private_dir(settings.data_dir / sub);
-  auto db_path = settings.database_path();
-  if (db_path.has_parent_path()) std::filesystem::create_directories(db_path.parent_path());
-  make_private_database_file(db_path);
-  db = store::Database::open_sqlite(db_path.string());
+  db = open_settings_database(settings);
   store::migrate(*db);
   std::string secret = load_or_create_secret(settings);
   jwt = std::make_unique<auth::JwtCodec>(secret);
@@ -77,6 +82,10 @@ App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
   // A key of its own for guide tickets, derived so that one secret is enough to keep.
   ticket_key = crypto::hmac_sha256(secret, "norvane guide tickets");
   mailer = mail::make_mailer(settings);
+  register_all_routes(router, *this);
+}
+
+App::App(Settings s, RouteTableOnly) : settings(std::move(s)), throttle(settings.throttle) {
   register_all_routes(router, *this);
 }
 

@@ -21,6 +21,9 @@ struct App {
   // Creates the data directory, opens the database and applies pending migrations,
   // loads (or creates once) the signing secret, and registers every route.
   explicit App(Settings settings);
+  // The route table alone (no database, no secret): for listing the routes.
+  struct RouteTableOnly {};
+  App(Settings settings, RouteTableOnly);
   ~App();
 
   Settings settings;
@@ -48,6 +51,8 @@ void register_all_routes(http::Router& router, App& app);
 void make_private_dir(const std::filesystem::path& dir);
 // The SQLite database file created empty if needed, and it and its side files made 0600.
 void make_private_database_file(const std::filesystem::path& file);
+// The database the settings name (PostgreSQL, or the SQLite file, its folder created).
+std::unique_ptr<store::Database> open_settings_database(const Settings& settings);
 
 // The signing secret: the setting when given, else DATA/secrets/jwt.key, created once
 // with mode 0600.

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "store/database.hpp"
 #include "util/text.hpp"
 
 namespace norvane {
@@ -27,6 +29,8 @@ std::vector<std::string> parse_origin_list(const std::string& list) {
 }
 
 void Settings::load_environment() {
+  if (auto v = env("NORVANE_DB")) db_url = v;
+  if (auto v = env("NORVANE_DB_POOL")) db_pool = std::max(1, std::atoi(v));
   if (auto v = env("NORVANE_JWT_SECRET")) jwt_secret = v;
   if (auto v = env("NORVANE_CORS_ORIGINS")) cors_origins = parse_origin_list(v);
   if (auto v = env("NORVANE_PUBLIC_URL")) public_url = v;
@@ -60,11 +64,17 @@ std::filesystem::path Settings::database_path() const {
     if (path.empty()) throw std::invalid_argument("--db sqlite:PATH needs a path");
     return path;
   }
-  if (db_url.rfind("postgres:", 0) == 0 || db_url.rfind("postgresql:", 0) == 0)
-    throw std::invalid_argument(
-        "PostgreSQL is not supported by this version yet; use sqlite:PATH (or leave --db out)");
-  throw std::invalid_argument("unknown database URL (expected sqlite:PATH): " + db_url);
+  if (uses_postgres()) throw std::invalid_argument("the database is PostgreSQL, not a SQLite file");
+  throw std::invalid_argument("unknown database URL (expected postgres://... or sqlite:PATH)");
 }
+
+bool Settings::uses_postgres() const { return store::is_postgres_url(db_url); }
+
+void Settings::check_database_url() const {
+  if (!uses_postgres()) database_path();
+}
+
+int Settings::database_pool_size() const { return db_pool > 0 ? db_pool : std::clamp(workers, 1, 32); }
 
 std::filesystem::path default_client_dir() {
   if (auto v = env("NORVANE_CLIENT_DIR")) return v;

@@ -22,7 +22,9 @@ struct Settings {
   std::filesystem::path data_dir;
   std::string host = "127.0.0.1";
   int port = 8080;
-  std::string db_url;  // "sqlite:PATH"; empty = sqlite:DATA/norvane.db
+  // "postgres://user:pass@host/db" or "sqlite:PATH"; empty = sqlite:DATA/norvane.db.
+  std::string db_url;
+  int db_pool = 0;  // PostgreSQL connections per instance; 0 = one per worker, at most 32
   std::string jwt_secret;
   std::vector<std::string> cors_origins = {"norvane://app", "http://localhost:5173", "http://127.0.0.1:5173"};
   std::string public_url;  // empty = http://HOST:PORT
@@ -43,8 +45,8 @@ struct Settings {
   bool access_log = true;
   auth::ThrottleLimits throttle;
 
-  // Reads NORVANE_JWT_SECRET, NORVANE_CORS_ORIGINS, NORVANE_PUBLIC_URL, NORVANE_SMTP_*,
-  // NORVANE_CLIENT_DIR, NORVANE_WORKERS, NORVANE_IO_THREADS, NORVANE_MAX_BODY_BYTES,
+  // Reads NORVANE_DB, NORVANE_DB_POOL, NORVANE_JWT_SECRET, NORVANE_CORS_ORIGINS, NORVANE_PUBLIC_URL,
+  // NORVANE_SMTP_*, NORVANE_CLIENT_DIR, NORVANE_WORKERS, NORVANE_IO_THREADS, NORVANE_MAX_BODY_BYTES,
   // NORVANE_MAX_JSON_BODY_BYTES, NORVANE_TLS_CERT, NORVANE_TLS_KEY, NORVANE_TRUSTED_PROXIES,
   // NORVANE_BENCH_ROUTES, NORVANE_ACCESS_LOG.
   void load_environment();
@@ -52,6 +54,10 @@ struct Settings {
   std::string effective_public_url() const;
   // The SQLite file named by db_url; throws std::invalid_argument for other backends.
   std::filesystem::path database_path() const;
+  bool uses_postgres() const;
+  // Refuses a database URL of no known kind (std::invalid_argument).
+  void check_database_url() const;
+  int database_pool_size() const;
 };
 
 // The web client directory when none is given: NORVANE_CLIENT_DIR, else client/dist

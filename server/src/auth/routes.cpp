@@ -52,19 +52,18 @@ Reply login(RequestContext& ctx) {
                                          .trim = false, .required_message = "Le mot de passe est requis"});
   body.finish();
   App& app = ctx.app;
-  const std::string identifier = text::to_lower_ascii(*username);
-  const std::int64_t now = clock::now_seconds();
-  if (auto wait = app.throttle.retry_after(identifier, ctx.client_address(), now)) return too_many_attempts(*wait);
-
+  const std::string identifier = text::to_lower_ascii(text::trim(*username));
+  // One count per account, whether it is named by e-mail or by NPI.
   auto user = find_user_by_identifier(*app.db, identifier);
+  const std::string key = LoginThrottle::sign_in_key(user ? std::optional(user->id) : std::nullopt, identifier);
+  if (auto wait = app.throttle.attempt(*app.db, key, ctx.client_address(), clock::now_seconds()))
+    return too_many_attempts(*wait);
+
   bool valid = false;
   if (user) valid = verify_password(user->password_hash, *password);
   else verify_against_dummy(*password);
-  if (!valid) {
-    app.throttle.record_failure(identifier, ctx.client_address(), now);
-    http::unauthorized(kBadCredentials);
-  }
-  app.throttle.record_success(identifier);
+  if (!valid) http::unauthorized(kBadCredentials);
+  app.throttle.succeeded(*app.db, key, ctx.client_address());
   return session_answer(*user, issue_session(app, *user));
 }
 
@@ -141,15 +140,12 @@ Reply change_password(RequestContext& ctx) {
   App& app = ctx.app;
   // Guessing the current password through this form is throttled like sign-in.
   const std::string throttle_key = "change-password:" + ctx.user_id();
-  const std::int64_t now = clock::now_seconds();
-  if (auto wait = app.throttle.retry_after(throttle_key, ctx.client_address(), now)) return too_many_attempts(*wait);
+  if (auto wait = app.throttle.attempt(*app.db, throttle_key, ctx.client_address(), clock::now_seconds()))
+    return too_many_attempts(*wait);
   auto user = find_user_by_id(*app.db, ctx.user_id());
   if (!user) http::unauthorized();
-  if (!verify_password(user->password_hash, *current)) {
-    app.throttle.record_failure(throttle_key, ctx.client_address(), now);
-    http::unprocessable("Le mot de passe actuel est incorrect.");
-  }
-  app.throttle.record_success(throttle_key);
+  if (!verify_password(user->password_hash, *current)) http::unprocessable("Le mot de passe actuel est incorrect.");
+  app.throttle.succeeded(*app.db, throttle_key, ctx.client_address());
   std::string hash = hash_password(*next);
   app.db->write([&] {
     // Whoever knew the old password is signed out everywhere, as after a reset; this

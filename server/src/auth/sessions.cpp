@@ -89,7 +89,14 @@ RefreshResult rotate_refresh_token(App& app, const std::string& refresh_token) {
     if (row->text("expires_at") <= now) return {RefreshOutcome::Expired, std::nullopt};
     auto user = find_user_by_id(db, row->text("user_id"));
     if (!user) return {RefreshOutcome::Unknown, std::nullopt};
-    db.execute("UPDATE refresh_tokens SET used_at = ? WHERE id = ?", {now, row->text("id")});
+    // The token is spent by one atomic update: of two instances rotating it at once, the
+    // second finds it spent and ends the family as a reuse.
+    if (db.execute("UPDATE refresh_tokens SET used_at = ? WHERE id = ? AND used_at IS NULL AND revoked_at IS NULL",
+                   {now, row->text("id")}) != 1) {
+      db.execute("UPDATE refresh_tokens SET revoked_at = ? WHERE family_id = ? AND revoked_at IS NULL",
+                 {now, row->text("family_id")});
+      return {RefreshOutcome::Reused, std::nullopt};
+    }
     IssuedSession s;
     s.roles = roles_of_user(db, user->id);
     s.token = access_token(app, *user, s.roles);

@@ -1,56 +1,58 @@
 #include "auth/throttle.hpp"
 
+#include <algorithm>
+
 namespace norvane::auth {
 
-std::optional<std::int64_t> LoginThrottle::blocked(std::unordered_map<std::string, Counter>& map,
-                                                   const std::string& key, int limit, std::int64_t now) {
-  auto it = map.find(key);
-  if (it == map.end()) return std::nullopt;
-  std::int64_t ends = it->second.first_failure + limits_.window_seconds;
-  if (now >= ends) {
-    map.erase(it);
-    return std::nullopt;
-  }
-  if (it->second.failures >= limit) return ends - now;
-  return std::nullopt;
+namespace {
+
+// Counts one attempt on `key`: a window that ended starts again at `now`. Answers the
+// attempts of the window, this one included, and the window's start.
+std::pair<std::int64_t, std::int64_t> count(store::Database& db, const std::string& key, std::int64_t now,
+                                            std::int64_t window) {
+  auto row = db.query_one(
+      "INSERT INTO login_attempts (throttle_key, attempts, window_start) VALUES (?, 1, ?) "
+      "ON CONFLICT (throttle_key) DO UPDATE SET "
+      "attempts = CASE WHEN login_attempts.window_start <= excluded.window_start - ? THEN 1 "
+      "ELSE login_attempts.attempts + 1 END, "
+      "window_start = CASE WHEN login_attempts.window_start <= excluded.window_start - ? THEN excluded.window_start "
+      "ELSE login_attempts.window_start END "
+      "RETURNING attempts, window_start",
+      {key, now, window, window});
+  return {row->integer("attempts"), row->integer("window_start")};
 }
 
-void LoginThrottle::add(std::unordered_map<std::string, Counter>& map, const std::string& key, std::int64_t now) {
-  auto& c = map[key];
-  if (c.failures == 0 || now >= c.first_failure + limits_.window_seconds) {
-    c.failures = 0;
-    c.first_failure = now;
-  }
-  ++c.failures;
+}  // namespace
+
+std::optional<std::int64_t> LoginThrottle::attempt(store::Database& db, const std::string& key,
+                                                   const std::string& address, std::int64_t now) {
+  return db.write([&]() -> std::optional<std::int64_t> {
+    std::optional<std::int64_t> wait;
+    auto over = [&](const std::string& k, int limit) {
+      auto [attempts, start] = count(db, k, now, limits_.window_seconds);
+      if (attempts > limit) wait = std::max(wait.value_or(0), std::max<std::int64_t>(1, start + limits_.window_seconds - now));
+    };
+    over("key:" + key, limits_.failures_per_identifier);
+    over("address:" + address, limits_.failures_per_address);
+    return wait;
+  });
 }
 
-void LoginThrottle::prune(std::int64_t now) {
-  // Bounded memory under a flood of distinct identifiers: drop expired windows.
-  if (by_identifier_.size() + by_address_.size() < 10000) return;
-  for (auto* map : {&by_identifier_, &by_address_})
-    for (auto it = map->begin(); it != map->end();)
-      it = now >= it->second.first_failure + limits_.window_seconds ? map->erase(it) : std::next(it);
+void LoginThrottle::succeeded(store::Database& db, const std::string& key, const std::string& address) {
+  db.write([&] {
+    db.execute("DELETE FROM login_attempts WHERE throttle_key = ?", {"key:" + key});
+    db.execute("UPDATE login_attempts SET attempts = attempts - 1 WHERE throttle_key = ? AND attempts > 0",
+               {"address:" + address});
+  });
 }
 
-std::optional<std::int64_t> LoginThrottle::retry_after(const std::string& identifier, const std::string& address,
-                                                       std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  auto a = blocked(by_identifier_, identifier, limits_.failures_per_identifier, now);
-  auto b = blocked(by_address_, address, limits_.failures_per_address, now);
-  if (a && b) return std::max(*a, *b);
-  return a ? a : b;
+std::int64_t LoginThrottle::purge(store::Database& db, std::int64_t now) {
+  return db.write(
+      [&] { return db.execute("DELETE FROM login_attempts WHERE window_start <= ?", {now - limits_.window_seconds}); });
 }
 
-void LoginThrottle::record_failure(const std::string& identifier, const std::string& address, std::int64_t now) {
-  std::lock_guard lock(mutex_);
-  prune(now);
-  add(by_identifier_, identifier, now);
-  add(by_address_, address, now);
-}
-
-void LoginThrottle::record_success(const std::string& identifier) {
-  std::lock_guard lock(mutex_);
-  by_identifier_.erase(identifier);
+std::string LoginThrottle::sign_in_key(const std::optional<std::string>& account_id, const std::string& identifier) {
+  return account_id ? "sign-in:account:" + *account_id : "sign-in:identifier:" + identifier;
 }
 
 }  // namespace norvane::auth

@@ -1,16 +1,18 @@
 #pragma once
-// Sign-in throttling: after repeated failures for one identifier, or from one client
-// address, further attempts are refused for a while without checking the password.
+// Sign-in throttling, kept in the database so that every instance of the service counts
+// the same attempts: after too many attempts on one account (whatever identifier named
+// it, e-mail or NPI), or from one client address, further attempts are refused for a
+// while without checking the password.
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+
+#include "store/database.hpp"
 
 namespace norvane::auth {
 
 struct ThrottleLimits {
-  int failures_per_identifier = 5;
+  int failures_per_identifier = 5;  // per account, or per unknown identifier
   int failures_per_address = 30;
   std::int64_t window_seconds = 15 * 60;
 };
@@ -18,27 +20,23 @@ struct ThrottleLimits {
 class LoginThrottle {
  public:
   explicit LoginThrottle(ThrottleLimits limits = {}) : limits_(limits) {}
-  // Seconds to wait before another attempt, or nullopt when attempts are allowed.
-  std::optional<std::int64_t> retry_after(const std::string& identifier, const std::string& address,
-                                          std::int64_t now);
-  void record_failure(const std::string& identifier, const std::string& address, std::int64_t now);
-  // A successful sign-in clears the identifier's failures.
-  void record_success(const std::string& identifier);
+
+  // Counts one attempt against `key` and against the client address, atomically (two
+  // instances racing still count every attempt). Answers the seconds to wait when either
+  // is over its limit: the attempt is then refused without checking the password.
+  std::optional<std::int64_t> attempt(store::Database& db, const std::string& key, const std::string& address,
+                                      std::int64_t now);
+  // The attempt succeeded: the key's count is cleared and the address gets its attempt back.
+  void succeeded(store::Database& db, const std::string& key, const std::string& address);
+  // Drops the windows that ended before `now`; answers how many.
+  std::int64_t purge(store::Database& db, std::int64_t now);
+
+  // The key of a sign-in attempt: the account when the identifier names one, so that its
+  // e-mail and its NPI share one count, else the identifier itself.
+  static std::string sign_in_key(const std::optional<std::string>& account_id, const std::string& identifier);
 
  private:
-  struct Counter {
-    int failures = 0;
-    std::int64_t first_failure = 0;
-  };
-  std::optional<std::int64_t> blocked(std::unordered_map<std::string, Counter>& map, const std::string& key,
-                                      int limit, std::int64_t now);
-  void add(std::unordered_map<std::string, Counter>& map, const std::string& key, std::int64_t now);
-  void prune(std::int64_t now);
-
   ThrottleLimits limits_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, Counter> by_identifier_;
-  std::unordered_map<std::string, Counter> by_address_;
 };
 
 }  // namespace norvane::auth

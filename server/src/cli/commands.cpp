@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <fstream>
 #include <iostream>
@@ -19,6 +21,8 @@
 #include "http/validation.hpp"
 #include "seed/demo.hpp"
 #include "store/migrations.hpp"
+#include "store/shared_state.hpp"
+#include "store/transfer.hpp"
 #include "util/clock.hpp"
 #include "util/crypto.hpp"
 #include "util/text.hpp"
@@ -27,22 +31,32 @@ namespace norvane::cli {
 
 namespace {
 
-// Old idempotency records and dead tokens are dropped regularly.
-void purge_expired(store::Database& db) {
-  try {
-    http::purge_answers(db);
-    std::string month_ago = clock::iso_utc(clock::now_seconds() - 30 * 86400);
-    std::string now = clock::now_iso();
-    db.write([&] {
-      db.execute("DELETE FROM refresh_tokens WHERE expires_at < ? OR revoked_at < ?", {month_ago, month_ago});
-      db.execute("DELETE FROM password_reset_tokens WHERE expires_at < ?", {month_ago});
-    });
-  } catch (const std::exception& e) {
-    std::cerr << "maintenance: " << e.what() << "\n";
-  }
+// Old idempotency records, dead tokens and ended throttle windows are dropped once a day.
+void purge_expired(App& app) {
+  auto& db = *app.db;
+  http::purge_answers(db);
+  std::string month_ago = clock::iso_utc(clock::now_seconds() - 30 * 86400);
+  db.write([&] {
+    db.execute("DELETE FROM refresh_tokens WHERE expires_at < ? OR revoked_at < ?", {month_ago, month_ago});
+    db.execute("DELETE FROM password_reset_tokens WHERE expires_at < ?", {month_ago});
+    db.execute("DELETE FROM job_runs WHERE day < ?", {month_ago.substr(0, 10)});
+  });
+  app.throttle.purge(db, clock::now_seconds());
 }
 
 }  // namespace
+
+bool run_daily_jobs(App& app) {
+  try {
+    // However many instances share the database, one of them runs the day's jobs.
+    if (!store::claim_daily_run(*app.db, "maintenance", clock::now_iso().substr(0, 10))) return false;
+    purge_expired(app);
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "maintenance: " << e.what() << "\n";
+    return false;
+  }
+}
 
 int serve(Settings settings) {
   // Signals are taken by one thread (sigwait) so that the workers never see them.
@@ -57,8 +71,8 @@ int serve(Settings settings) {
   http::HttpServer server(app.http_services(), app.server_options());
   int port = server.bind(app.settings.host, app.settings.port);
   std::cerr << "norvane: listening on " << (app.settings.tls_cert.empty() ? "http" : "https") << "://"
-            << app.settings.host << ":" << port << " (data: "
-            << app.settings.data_dir.string() << ", client: "
+            << app.settings.host << ":" << port << " (data: " << app.settings.data_dir.string()
+            << ", database: " << app.db->engine_name() << ", client: "
             << (app.settings.client_dir.empty() ? std::string("none") : app.settings.client_dir.string()) << ")\n";
 
   if (app.settings.public_url.empty() && (app.settings.host == "0.0.0.0" || app.settings.host == "::"))
@@ -72,9 +86,9 @@ int serve(Settings settings) {
     std::unique_lock lock(maintenance_mutex);
     do {
       lock.unlock();
-      purge_expired(*app.db);
+      run_daily_jobs(app);
       lock.lock();
-    } while (!maintenance_wake.wait_for(lock, std::chrono::hours(6), [&] { return stopping.load(); }));
+    } while (!maintenance_wake.wait_for(lock, std::chrono::hours(1), [&] { return stopping.load(); }));
   });
   std::thread signal_waiter([&] {
     int received = 0;
@@ -101,7 +115,7 @@ int serve(Settings settings) {
 int migrate(Settings settings) {
   crypto::initialize();
   std::filesystem::create_directories(settings.data_dir);
-  auto db = store::Database::open_sqlite(settings.database_path().string());
+  auto db = open_settings_database(settings);
   auto applied = store::migrate(*db);
   if (applied.empty()) std::cout << "Base de données à jour : aucune migration à appliquer.\n";
   for (const auto& name : applied) std::cout << "Migration appliquée : " << name << "\n";
@@ -211,6 +225,15 @@ int create_user(Settings settings, const NewUser& u, std::istream& password_inpu
 
 int backup(Settings settings, const std::string& out) {
   crypto::initialize();
+  if (settings.uses_postgres()) {
+    // A PostgreSQL database is copied by its own tool, consistently while the service runs.
+    std::cout << "La base est sur PostgreSQL : sauvegardez-la avec pg_dump (le mot de passe est lu dans ~/.pgpass "
+                 "ou PGPASSWORD), par exemple :\n"
+              << "  pg_dump --format=custom --file=" << shell_quote(out) << " "
+              << shell_quote(store::without_password(settings.db_url)) << "\n"
+              << "Restauration : pg_restore --clean --if-exists --dbname=URL " << shell_quote(out) << "\n";
+    return 0;
+  }
   auto path = settings.database_path();
   if (!std::filesystem::exists(path)) {
     std::cerr << "Aucune base de données à sauvegarder : " << path.string() << "\n";
@@ -230,6 +253,61 @@ int backup(Settings settings, const std::string& out) {
   return 0;
 }
 
+int transfer(const std::string& from, const std::string& to, std::ostream& out) {
+  crypto::initialize();
+  std::filesystem::path source_path(from);
+  if (std::filesystem::is_directory(source_path)) source_path /= "norvane.db";
+  if (!std::filesystem::is_regular_file(source_path)) {
+    std::cerr << "Aucune base SQLite à transférer : " << source_path.string() << "\n";
+    return 2;
+  }
+  if (!store::is_postgres_url(to)) {
+    std::cerr << "La cible doit être une base PostgreSQL (--to postgres://UTILISATEUR@HÔTE/BASE).\n";
+    return 2;
+  }
+  auto source = store::Database::open_sqlite(source_path.string());
+  auto target = store::open_database(to, "", 2);
+  out << "Transfert de " << source_path.string() << " vers " << store::without_password(to) << "\n";
+  try {
+    auto checks = store::transfer(*source, *target, [&](const std::string& line) { out << "  " << line << "\n" << std::flush; });
+    std::int64_t rows = 0;
+    for (const auto& c : checks) rows += c.rows;
+    out << "Transfert terminé : " << checks.size() << " tables, " << rows
+        << " lignes ; nombres de lignes et totaux identiques des deux côtés.\n";
+    return 0;
+  } catch (const store::TransferRefused& e) {
+    std::cerr << "Transfert refusé : " << e.what() << "\n";
+    return 2;
+  }
+}
+
+int routes(std::ostream& out) {
+  Settings settings;
+  App app(settings, App::RouteTableOnly{});
+  std::vector<const http::Route*> sorted;
+  for (const auto& r : app.router.routes()) sorted.push_back(r.get());
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const http::Route* a, const http::Route* b) { return a->pattern < b->pattern; });
+  for (const auto* r : sorted) {
+    const std::string access = r->access.describe();
+    // A change is idempotent when it honours X-Idempotency-Key; reads change nothing.
+    std::string idempotent = !r->is_mutation() ? "read"
+                             : (r->options.transactional && r->options.idempotent) ? "idempotent"
+                                                                                  : "not-idempotent";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-7s %-52s %-40s %s\n", r->method.c_str(), r->pattern.c_str(), access.c_str(),
+                  idempotent.c_str());
+    out << line;
+  }
+  return 0;
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 int run(int argc, char** argv) {
   CLI::App program{"Norvane: the school-management service"};
   program.require_subcommand(1);
@@ -238,7 +316,9 @@ int run(int argc, char** argv) {
 
   auto add_common = [&](CLI::App* cmd) {
     cmd->add_option("--data", data_dir, "Data directory (database, uploads, outbox, secrets)")->required();
-    cmd->add_option("--db", db_url, "Database URL: sqlite:PATH (default DATA/norvane.db)");
+    cmd->add_option("--db", db_url,
+                    "Database: postgres://USER:PASSWORD@HOST/NAME or sqlite:PATH (default DATA/norvane.db; "
+                    "also NORVANE_DB)");
   };
 
   auto* serve_cmd = program.add_subcommand("serve", "Serve the API and the web client");
@@ -275,17 +355,27 @@ int run(int argc, char** argv) {
   add_common(backup_cmd);
   backup_cmd->add_option("--out", backup_out, "Backup file to write")->required();
 
+  std::string transfer_from, transfer_to;
+  auto* transfer_cmd =
+      program.add_subcommand("transfer", "Copy a SQLite deployment into an empty PostgreSQL database, then check it");
+  transfer_cmd->add_option("--from", transfer_from, "Data directory (or .db file) of the SQLite deployment")->required();
+  transfer_cmd->add_option("--to", transfer_to, "PostgreSQL URL: postgres://USER:PASSWORD@HOST/NAME")->required();
+
+  auto* routes_cmd = program.add_subcommand("routes", "Print the route table: method, path, role test, idempotency");
+
   try {
     program.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return program.exit(e);
   }
 
+  if (*routes_cmd) return routes(std::cout);
   try {
+    if (*transfer_cmd) return transfer(transfer_from, transfer_to, std::cout);
     settings.load_environment();
     settings.data_dir = data_dir;
-    settings.db_url = db_url;
-    settings.database_path();  // refuses unsupported URLs before anything else
+    if (!db_url.empty()) settings.db_url = db_url;
+    settings.check_database_url();  // refuses unsupported URLs before anything else
     if (*serve_cmd) {
       settings.client_dir = client_dir.empty() ? default_client_dir() : std::filesystem::path(client_dir);
       return serve(std::move(settings));

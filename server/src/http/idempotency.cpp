@@ -23,6 +23,9 @@ std::string request_fingerprint(const std::string& method, const std::string& pa
 }
 
 std::optional<StoredAnswer> find_answer(store::Database& db, const std::string& user_id, const std::string& key) {
+  // A duplicate sent to another instance at the same time waits here for the first to
+  // commit, then finds its answer.
+  if (db.in_transaction()) db.lock_key("idempotency:" + user_id + "\n" + key);
   auto row = db.query_one(
       "SELECT request_hash, status, body FROM idempotency_records WHERE user_id = ? AND idempotency_key = ?",
       {user_id, key});

@@ -131,6 +131,9 @@ Reply HttpServer::dispatch(const Request& req) {
     return r;
   } catch (const store::DatabaseError& e) {
     if (e.is_unique_violation()) return Reply(message("Cet enregistrement existe déjà."), 409);
+    // Given up against concurrent changes even after the retries: the client may send it again.
+    if (e.is_retryable())
+      return Reply(message("Trop de modifications simultanées : la modification n'a pas été enregistrée. Réessayez."), 409);
     std::cerr << "error: " << req.method << " " << loggable_path(req.path) << ": database: " << e.what() << "\n";
     return Reply(message("Erreur interne du serveur."), 500);
   } catch (const std::exception& e) {

@@ -1,10 +1,8 @@
 #include "store/database.hpp"
 
-#include <sqlite3.h>
+#include <random>
 
-#include <atomic>
-#include <thread>
-#include <unordered_map>
+#include "store/text_fold.hpp"
 
 namespace norvane::store {
 
@@ -45,178 +43,9 @@ std::optional<std::int64_t> Row::optional_integer(std::string_view column) const
   return v.as_integer();
 }
 
-bool DatabaseError::is_unique_violation() const {
-  return code_ == SQLITE_CONSTRAINT_UNIQUE || code_ == SQLITE_CONSTRAINT_PRIMARYKEY;
-}
-
-bool DatabaseError::is_constraint_violation() const { return (code_ & 0xff) == SQLITE_CONSTRAINT; }
-
-// ---- Connection ----------------------------------------------------------------------
-
-class Connection {
- public:
-  explicit Connection(const std::string& path) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw DatabaseError("cannot open database " + path + ": " + message, rc);
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    // Other processes (a backup, the command line) may hold the lock briefly.
-    sqlite3_busy_timeout(db_, 10000);
-    // journal_mode=WAL is set once when the database is opened (it is stored in the
-    // file); these per-connection settings take no lock.
-    // In WAL mode NORMAL keeps every committed transaction through a process crash;
-    // only a power loss may drop the last ones.
-    exec_plain("PRAGMA synchronous=NORMAL");
-    exec_plain("PRAGMA foreign_keys=ON");
-    exec_plain("PRAGMA temp_store=MEMORY");
-  }
-
-  ~Connection() {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close_v2(db_);
-  }
-
-  sqlite3* handle() { return db_; }
-  int depth = 0;              // transaction nesting
-  bool write_tx = false;      // outermost transaction is a write
-  std::unique_lock<std::mutex> write_lock;
-
-  // Statements without parameters or rows (BEGIN, COMMIT...), prepared once.
-  void run_cached(const char* sql) {
-    sqlite3_stmt* stmt = prepare(sql);
-    int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw DatabaseError(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
-  }
-
-  void exec_plain(const char* sql) {
-    char* error = nullptr;
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-      std::string message = error ? error : sqlite3_errstr(rc);
-      sqlite3_free(error);
-      throw DatabaseError(message, rc);
-    }
-  }
-
-  // Prepared statements are kept per connection and reused.
-  sqlite3_stmt* prepare(std::string_view sql) {
-    auto it = cache_.find(std::string(sql));
-    if (it != cache_.end()) return it->second;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK) throw DatabaseError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql), rc);
-    cache_.emplace(std::string(sql), stmt);
-    return stmt;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
-};
-
-namespace {
-
-std::atomic<std::uint64_t> next_generation{1};
-
-struct ThreadConnections {
-  std::unordered_map<std::uint64_t, Connection*> by_database;
-};
-thread_local ThreadConnections thread_connections;
-
-void bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
-  if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(stmt))
-    throw std::logic_error("wrong number of SQL parameters");
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    int index = static_cast<int>(i + 1);
-    const auto& s = params[i].storage();
-    int rc;
-    if (std::holds_alternative<std::nullptr_t>(s)) rc = sqlite3_bind_null(stmt, index);
-    else if (auto p = std::get_if<std::int64_t>(&s)) rc = sqlite3_bind_int64(stmt, index, *p);
-    else if (auto p = std::get_if<double>(&s)) rc = sqlite3_bind_double(stmt, index, *p);
-    else {
-      const auto& t = std::get<std::string>(s);
-      rc = sqlite3_bind_text(stmt, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-    }
-    if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errmsg(db), rc);
-  }
-}
-
-struct StatementReset {
-  sqlite3_stmt* stmt;
-  ~StatementReset() {
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-  }
-};
-
-}  // namespace
-
 // ---- Database ------------------------------------------------------------------------
 
-Database::Database(std::string path) : path_(std::move(path)), generation_(next_generation++) {}
-
 Database::~Database() = default;
-
-std::unique_ptr<Database> Database::open_sqlite(const std::string& path) {
-  std::unique_ptr<Database> db(new Database(path));
-  // Fails now rather than on the first request; WAL mode is kept in the file.
-  db->connection().exec_plain("PRAGMA journal_mode=WAL");
-  return db;
-}
-
-Connection& Database::connection() {
-  auto& mine = thread_connections.by_database;
-  auto it = mine.find(generation_);
-  if (it != mine.end()) return *it->second;
-  auto connection = std::make_unique<Connection>(path_);
-  Connection* raw = connection.get();
-  {
-    std::lock_guard lock(connections_mutex_);
-    connections_.push_back(std::move(connection));
-  }
-  mine.emplace(generation_, raw);
-  return *raw;
-}
-
-std::vector<Row> Database::query(std::string_view sql, const Params& params) {
-  Connection& c = connection();
-  sqlite3_stmt* stmt = c.prepare(sql);
-  StatementReset reset{stmt};
-  bind_all(c.handle(), stmt, params);
-  std::vector<Row> rows;
-  std::shared_ptr<std::vector<std::string>> names;
-  while (true) {
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw DatabaseError(sqlite3_errmsg(c.handle()), rc);
-    int count = sqlite3_column_count(stmt);
-    if (!names) {
-      names = std::make_shared<std::vector<std::string>>();
-      for (int i = 0; i < count; ++i) names->emplace_back(sqlite3_column_name(stmt, i));
-    }
-    std::vector<Value> values;
-    values.reserve(count);
-    for (int i = 0; i < count; ++i) {
-      switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_NULL: values.emplace_back(nullptr); break;
-        case SQLITE_INTEGER: values.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt, i))); break;
-        case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(stmt, i)); break;
-        default: {
-          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-          values.emplace_back(std::string(text ? text : "", sqlite3_column_bytes(stmt, i)));
-        }
-      }
-    }
-    rows.emplace_back(names, std::move(values));
-  }
-  return rows;
-}
 
 std::optional<Row> Database::query_one(std::string_view sql, const Params& params) {
   auto rows = query(sql, params);
@@ -224,117 +53,95 @@ std::optional<Row> Database::query_one(std::string_view sql, const Params& param
   return std::move(rows.front());
 }
 
-std::int64_t Database::execute(std::string_view sql, const Params& params) {
-  Connection& c = connection();
-  sqlite3_stmt* stmt = c.prepare(sql);
-  StatementReset reset{stmt};
-  bind_all(c.handle(), stmt, params);
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+void Database::backup_to(const std::string&) {
+  throw std::logic_error(std::string("online backup is not available on ") + engine_name());
+}
+
+void Database::pause_before_retry(int attempt) {
+  // Growing, jittered pauses: two transactions that collided do not collide again.
+  thread_local std::minstd_rand random(std::random_device{}());
+  int base = 2 << std::min(attempt, 6);
+  std::this_thread::sleep_for(std::chrono::milliseconds(base / 2 + static_cast<int>(random() % base)));
+}
+
+std::string Database::search_pattern(std::string_view text) {
+  std::string folded = fold_text(text);
+  std::string out = "%";
+  for (char c : folded) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
   }
-  if (rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(c.handle()), sqlite3_extended_errcode(c.handle()));
-  return sqlite3_changes64(c.handle());
+  out += '%';
+  return out;
 }
 
-void Database::execute_script(std::string_view sql) {
-  std::string copy(sql);
-  connection().exec_plain(copy.c_str());
+bool is_postgres_url(const std::string& url) {
+  return url.rfind("postgres://", 0) == 0 || url.rfind("postgresql://", 0) == 0 || url.rfind("postgres:", 0) == 0;
 }
 
-bool Database::in_transaction() { return connection().depth > 0; }
+std::string without_password(const std::string& url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  auto at = url.find('@', scheme + 3);
+  auto slash = url.find('/', scheme + 3);
+  if (at == std::string::npos || (slash != std::string::npos && slash < at)) return url;
+  auto colon = url.find(':', scheme + 3);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon) + url.substr(at);
+}
 
-void Database::begin_write() {
-  Connection& c = connection();
-  if (c.depth == 0) {
-    c.write_lock = std::unique_lock(write_mutex_);
-    try {
-      c.run_cached("BEGIN IMMEDIATE");
-    } catch (...) {
-      c.write_lock.unlock();
-      throw;
+std::unique_ptr<Database> open_database(const std::string& url, const std::string& default_sqlite, int pool_size) {
+  if (url.empty()) return Database::open_sqlite(default_sqlite);
+  if (url.rfind("sqlite:", 0) == 0) {
+    std::string path = url.substr(7);
+    if (path.rfind("//", 0) == 0) path = path.substr(2);
+    if (path.empty()) throw std::invalid_argument("--db sqlite:PATH needs a path");
+    return Database::open_sqlite(path);
+  }
+  if (url.rfind("postgres://", 0) == 0 || url.rfind("postgresql://", 0) == 0) return Database::open_postgres(url, pool_size);
+  if (url.rfind("postgres:", 0) == 0) return Database::open_postgres(url.substr(9), pool_size);
+  throw std::invalid_argument("unknown database URL (expected postgres://... or sqlite:PATH)");
+}
+
+std::string numbered_placeholders(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size() + 16);
+  int next = 1;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      // A quoted literal or identifier, doubled quotes included, is copied as is.
+      std::size_t end = i + 1;
+      while (end < sql.size()) {
+        if (sql[end] == c) {
+          if (end + 1 < sql.size() && sql[end + 1] == c) {
+            end += 2;
+            continue;
+          }
+          break;
+        }
+        ++end;
+      }
+      out.append(sql.substr(i, end - i + 1));
+      i = end;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      std::size_t end = sql.find('\n', i);
+      if (end == std::string_view::npos) end = sql.size();
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '?') {
+      out += '$';
+      out += std::to_string(next++);
+    } else {
+      out += c;
     }
-    c.write_tx = true;
-  } else {
-    if (!c.write_tx) throw std::logic_error("write requested inside a read transaction");
-    c.exec_plain(("SAVEPOINT sp" + std::to_string(c.depth)).c_str());
   }
-  ++c.depth;
-}
-
-void Database::begin_read() {
-  Connection& c = connection();
-  if (c.depth == 0) {
-    c.run_cached("BEGIN");
-    c.write_tx = false;
-  } else {
-    c.exec_plain(("SAVEPOINT sp" + std::to_string(c.depth)).c_str());
-  }
-  ++c.depth;
-}
-
-void Database::commit() {
-  Connection& c = connection();
-  --c.depth;
-  if (c.depth == 0) {
-    try {
-      c.run_cached("COMMIT");
-    } catch (...) {
-      c.exec_plain("ROLLBACK");
-      if (c.write_lock.owns_lock()) c.write_lock.unlock();
-      throw;
-    }
-    if (c.write_lock.owns_lock()) c.write_lock.unlock();
-  } else {
-    c.exec_plain(("RELEASE sp" + std::to_string(c.depth)).c_str());
-  }
-}
-
-void Database::rollback() {
-  Connection& c = connection();
-  --c.depth;
-  if (c.depth == 0) {
-    if (!sqlite3_get_autocommit(c.handle())) {
-      char* error = nullptr;
-      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, &error);
-      sqlite3_free(error);
-    }
-    if (c.write_lock.owns_lock()) c.write_lock.unlock();
-  } else {
-    std::string name = "sp" + std::to_string(c.depth);
-    c.exec_plain(("ROLLBACK TO " + name).c_str());
-    c.exec_plain(("RELEASE " + name).c_str());
-  }
-}
-
-void Database::backup_to(const std::string& destination) {
-  sqlite3* target = nullptr;
-  int rc = sqlite3_open(destination.c_str(), &target);
-  if (rc != SQLITE_OK) {
-    sqlite3_close(target);
-    throw DatabaseError("cannot create " + destination, rc);
-  }
-  sqlite3_backup* backup = sqlite3_backup_init(target, "main", connection().handle(), "main");
-  if (!backup) {
-    std::string message = sqlite3_errmsg(target);
-    sqlite3_close(target);
-    throw DatabaseError("backup failed: " + message, SQLITE_ERROR);
-  }
-  // One step copies everything under a read snapshot: the copy is consistent even
-  // while the service writes.
-  rc = sqlite3_backup_step(backup, -1);
-  sqlite3_backup_finish(backup);
-  int final_rc = sqlite3_errcode(target);
-  sqlite3_close(target);
-  if (rc != SQLITE_DONE) throw DatabaseError(std::string("backup failed: ") + sqlite3_errstr(rc), rc);
-  if (final_rc != SQLITE_OK) throw DatabaseError("backup failed", final_rc);
+  return out;
 }
 
 // ---- Transaction ---------------------------------------------------------------------
 
-Transaction::Transaction(Database& db, Kind kind) : db_(db) {
-  if (kind == Kind::Write) db_.begin_write();
-  else db_.begin_read();
-}
+Transaction::Transaction(Database& db, Kind kind) : db_(db) { db_.begin(kind == Kind::Write); }
 
 Transaction::~Transaction() {
   if (!done_) {

@@ -26,13 +26,18 @@ std::vector<Migration> embedded_migrations() {
 }
 
 std::vector<std::string> migrate(Database& db, const std::vector<Migration>& migrations) {
-  db.execute_script(
-      "CREATE TABLE IF NOT EXISTS schema_migrations ("
-      " version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at TEXT NOT NULL)");
+  // Instances starting together take turns: each migration is checked and applied under
+  // one key lock, inside its write transaction.
+  db.write([&] {
+    db.lock_key("schema_migrations");
+    db.execute_script(
+        "CREATE TABLE IF NOT EXISTS schema_migrations ("
+        " version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at TEXT NOT NULL)");
+  });
   std::vector<std::string> applied;
   for (const auto& migration : migrations) {
     db.write([&] {
-      // Checked inside the write transaction: two processes starting together apply it once.
+      db.lock_key("schema_migrations");
       if (db.query_one("SELECT version FROM schema_migrations WHERE version = ?", {migration.version}))
         return;
       db.execute_script(migration.sql);
