@@ -81,12 +81,13 @@ function SyllabusForm({
   const query = useQuery({
     queryKey: classroomCoursesKey(schoolId, classroomId, yearId),
     queryFn: () => getClassroomCourses(schoolId, classroomId, yearId),
+    // Edits start from the service's current rows, not from a copy kept across a reload.
+    refetchOnMount: 'always',
   });
-  // The rows are copied once, from the first data that is not about to be replaced (a copy
-  // restored from the persisted cache waits for the running read); later reads never
-  // overwrite edits.
+  // The rows are copied once, from the data read on opening (or, when that read fails, as
+  // offline, from the cached copy); later reads never overwrite edits.
   const [rows, setRows] = useState<SyllabusRow[] | null>(null);
-  const settled = query.data !== undefined && query.fetchStatus !== 'fetching';
+  const settled = query.data !== undefined && (query.isFetchedAfterMount || query.isError);
   if (rows === null && settled) setRows(rowsFromCourses(query.data.items));
 
   const save = useMutation({
