@@ -196,7 +196,7 @@ TEST(CliOnPostgres, MigrateSeedCreateUserAndBackup) {
   EXPECT_EQ(backup.output.find(password), std::string::npos) << "the password is never printed";
 
   auto database = store::open_database(pg.url(), "", 2);
-  EXPECT_EQ(database->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 9);
+  EXPECT_EQ(database->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 11);  // 10 of the demo and the one created
   EXPECT_TRUE(database->query_one("SELECT id FROM users WHERE email = 'awa@ecole.bj'"));
   database.reset();
   // NORVANE_DB names the database too.

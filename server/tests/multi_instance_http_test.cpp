@@ -39,7 +39,6 @@ void add_receipt_route(App& app, int pause_ms = 0) {
       "CREATE TABLE IF NOT EXISTS test_receipts (id TEXT PRIMARY KEY, number BIGINT NOT NULL UNIQUE, "
       "label TEXT NOT NULL)");
   app.router.post("/api/test/receipts", http::Access::signed_in(), [pause_ms](http::RequestContext& ctx) {
-    ctx.mark_access_checked();
     auto& db = *ctx.app.db;
     std::string label = ctx.body_object().value("label", "");
     auto number = store::next_number(db, "test-receipt");
@@ -183,7 +182,6 @@ TEST(Transactions, GivenUpAgainstConcurrentOnesAreRetriedThenRefusedWith409) {
   std::atomic<int> runs{0};
   TestService s({}, [&](App& app) {
     app.router.post("/api/test/contended", http::Access::signed_in(), [&](http::RequestContext& ctx) -> http::Reply {
-      ctx.mark_access_checked();
       ++runs;
       throw store::DatabaseError("could not serialize access", store::ErrorKind::SerializationFailure);
     });

@@ -340,6 +340,8 @@ TEST(PeriodRules, DatesOverlapsAndDefaultSchedules) {
       EXPECT_EQ(*norvane::dates::day_number(periods[k].start_date), *norvane::dates::day_number(periods[k - 1].end_date) + 1);
   }
   EXPECT_EQ(schedules.at("trimester").size(), 3u);
+}
+
 TEST(Placeholders, NumberedOutsideQuotesAndComments) {
   struct Case {
     const char* sql;
