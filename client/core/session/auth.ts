@@ -3,7 +3,7 @@ import { toast } from 'sonner';
 import { api } from '@/core/api/request';
 import { decodeTokenClaims } from './claims';
 import { useSessionStore } from './store';
-import { storeRefreshedTokens } from './tokens';
+import { storeRefreshedTokens } from '@/core/credentials';
 import type { AuthUser, LoginAnswer } from './types';
 
 /** Empties the query cache, in memory and stored. */
