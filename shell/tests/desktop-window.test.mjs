@@ -17,7 +17,7 @@ const probe = String.raw`
     // The entry document's own sign-in markup (data-prepainted) is not the client's render.
     if (rendered || !root || root.childElementCount === 0 || root.hasAttribute('data-prepainted')) return;
     rendered = true;
-    log('RENDERED', location.pathname);
+    log('RENDERED', location.pathname, sessionStorage.getItem('nv-reloaded') ? 'reloaded' : 'first');
     // Reload a screen address once: it must come back from the table's fallback.
     if (!sessionStorage.getItem('nv-reloaded')) {
       sessionStorage.setItem('nv-reloaded', '1');
@@ -56,7 +56,7 @@ test('opens the client from its own table with the configuration and the bridge'
   assert.equal(match[2], service.url, 'window.__NORVANE_CONFIG__.serviceBaseUrl is the overridden service URL');
   assert.equal(match[3], 'object', 'the bridge object exists in shell mode');
   assert.equal(`${match[4]}x${match[5]}`, '1440x900');
-  await desktop.out.waitFor(/NV-RENDERED \/$/, 60000, 'the client to render');
+  await desktop.out.waitFor(/NV-RENDERED \/ first$/, 60000, 'the client to render');
   assert.equal((await desktop.out.waitFor(/NV-CAN (\w+)/, 10000)).match[1], 'true',
     'a writable copy not installed by a package can replace itself');
   assert.equal((await desktop.out.waitFor(/NV-UNKNOWN (\w+)/, 10000)).match[1], 'refused');
@@ -64,7 +64,9 @@ test('opens the client from its own table with the configuration and the bridge'
 
 test('a screen address reloads from the entry document', async () => {
   await desktop.out.waitFor(/NV-PAGE norvane:\/\/app\/inscriptions /, 30000, 'the reload of /inscriptions');
-  await desktop.out.waitFor(/NV-RENDERED \/inscriptions/, 30000, 'the client to render /inscriptions');
+  // Nobody is signed in: the client, started from the entry document, sends the guest to sign in.
+  const { match } = await desktop.out.waitFor(/NV-RENDERED (\S+) reloaded$/, 30000, 'the client to render after the reload');
+  assert.equal(match[1], '/');
 });
 
 test('the service answers the page across origins', async () => {
