@@ -169,6 +169,27 @@ export async function signIn(page, baseUrl, email, password = DEMO_PASSWORD, { r
   await page.getByRole('button', { name: 'Se connecter' }).click();
 }
 
+/**
+ * The service with the demo school, serving the built client itself, and a desktop-sized
+ * page in Chromium; `close()` ends all.
+ */
+export async function startServedPage() {
+  const service = new Service({ serveClient: true });
+  await service.seed();
+  await service.start();
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  return {
+    service, browser, context, page,
+    async close() {
+      await context.close();
+      await browser.close();
+      await service.dispose();
+    },
+  };
+}
+
 /** Everything a test needs: service, client server and browser; `close()` ends all. */
 export async function startStack() {
   const service = new Service();

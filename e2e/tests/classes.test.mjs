@@ -2,28 +2,21 @@
 // table, creating a class, renaming a group, and saving a class syllabus on the report-cards page.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { Service, demoEmail, launchBrowser, signIn } from '../lib/harness.mjs';
+import { demoEmail, signIn, startServedPage } from '../lib/harness.mjs';
 
+let stack;
 let service;
-let browser;
-let context;
 let page;
 
 before(async () => {
-  service = new Service({ serveClient: true });
-  await service.seed();
-  await service.start();
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  page = await context.newPage();
+  stack = await startServedPage();
+  ({ service, page } = stack);
   await signIn(page, service.url, demoEmail('directeur'));
   await page.waitForURL(/\/dashboard/, { timeout: 30000 });
 });
 
 after(async () => {
-  await context?.close();
-  await browser?.close();
-  await service?.dispose();
+  await stack?.close();
 });
 
 const table = () => page.getByRole('table', { name: 'Classes' });

@@ -3,28 +3,21 @@
 // first visit, and that never answers the API (or the service's own pages).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { Service, demoEmail, launchBrowser, signIn } from '../lib/harness.mjs';
+import { demoEmail, signIn, startServedPage } from '../lib/harness.mjs';
 
 const OFFLINE_BANNER = 'Vous êtes hors-ligne. Les modifications sont enregistrées et seront synchronisées automatiquement.';
 
+let stack;
 let service;
-let browser;
-let context;
 let page;
 
 before(async () => {
-  service = new Service({ serveClient: true });
-  await service.seed();
-  await service.start();
-  browser = await launchBrowser();
-  context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  page = await context.newPage();
+  stack = await startServedPage();
+  ({ service, page } = stack);
 });
 
 after(async () => {
-  await context?.close();
-  await browser?.close();
-  await service?.dispose();
+  await stack?.close();
 });
 
 test('publishes the manifest and its icons', async () => {
