@@ -206,6 +206,7 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
   }
 
   void read_header() {
+    origin_.clear();
     header_parser_.emplace();
     header_parser_->header_limit(kHeaderLimit);
     header_parser_->body_limit(boost::none);  // the route's limit is applied once the route is known
