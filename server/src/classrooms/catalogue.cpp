@@ -5,6 +5,16 @@
 
 namespace norvane::classrooms {
 
+namespace {
+// The entry of a catalogue whose key (`code` or `id`) is `key`; nullptr when absent.
+template <typename Entry, typename Key>
+const Entry* find_in(const std::vector<Entry>& catalogue, Key Entry::*key, const std::string& value) {
+  for (const auto& entry : catalogue)
+    if (entry.*key == value) return &entry;
+  return nullptr;
+}
+}  // namespace
+
 const std::vector<Cycle>& cycles() {
   static const std::vector<Cycle> all = {
       {"MATERNELLE", "Maternelle", {"M1", "M2"}},
@@ -35,11 +45,7 @@ const std::vector<Level>& levels() {
   return all;
 }
 
-const Level* find_level(const std::string& code) {
-  for (const auto& l : levels())
-    if (l.code == code) return &l;
-  return nullptr;
-}
+const Level* find_level(const std::string& code) { return find_in(levels(), &Level::code, code); }
 
 const std::vector<Series>& series_catalogue() {
   static const std::vector<std::string> lycee = {"2nde", "1ere", "Tle"};
@@ -61,11 +67,7 @@ const std::vector<Series>& series_catalogue() {
   return all;
 }
 
-const Series* find_series(const std::string& code) {
-  for (const auto& s : series_catalogue())
-    if (s.code == code) return &s;
-  return nullptr;
-}
+const Series* find_series(const std::string& code) { return find_in(series_catalogue(), &Series::code, code); }
 
 bool series_fits_level(const Series& series, const std::string& level) {
   return series.levels.empty() || std::find(series.levels.begin(), series.levels.end(), level) != series.levels.end();
@@ -108,11 +110,7 @@ const std::vector<Course>& course_catalogue() {
   return all;
 }
 
-const Course* find_course(const std::string& id) {
-  for (const auto& c : course_catalogue())
-    if (c.id == id) return &c;
-  return nullptr;
-}
+const Course* find_course(const std::string& id) { return find_in(course_catalogue(), &Course::id, id); }
 
 std::vector<SyllabusLine> level_template(const std::string& level) {
   const Level* l = find_level(level);
