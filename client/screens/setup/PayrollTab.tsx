@@ -96,7 +96,8 @@ function PayrollEditor({ schoolId, yearId }: { schoolId: string; yearId: string 
   };
 
   return (
-    <form onSubmit={submit} className="flex flex-col gap-4 sm:gap-6" aria-label="Remunerations">
+    // The bounds of the inputs guide typing; the service judges the values and says why in French.
+    <form onSubmit={submit} noValidate className="flex flex-col gap-4 sm:gap-6" aria-label="Remunerations">
       <Card>
         <CardHeader title="Taux horaires par defaut" description={RATES_DESCRIPTION} />
         <CardContent className="flex flex-col gap-3">

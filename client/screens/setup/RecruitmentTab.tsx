@@ -124,7 +124,7 @@ function RecruitmentSettingsForm({ schoolId, answer }: { schoolId: string; answe
   };
 
   return (
-    <form onSubmit={submit} className="flex flex-col gap-5" aria-label="Configuration du recrutement">
+    <form onSubmit={submit} noValidate className="flex flex-col gap-5" aria-label="Configuration du recrutement">
       <div className="flex items-start justify-between gap-4 rounded-md border border-slate-200 p-3">
         <div>
           <label htmlFor="recruitment-enabled" className="text-sm font-medium text-slate-800">
