@@ -137,8 +137,13 @@ export function listAllClassrooms(schoolId: string, yearId?: string | null): Pro
   return api.get<ClassroomPage>(`${school(schoolId)}/classrooms?${query}`);
 }
 
-export function createClassroom(schoolId: string, body: ClassroomInput): Promise<unknown> {
-  return api.post(`${school(schoolId)}/classrooms`, body);
+/** Creates a class; offline, `pending` (its temporary id and row) stands for it until replayed. */
+export function createClassroom(schoolId: string, body: ClassroomInput, pending?: Classroom): Promise<unknown> {
+  return api.post(
+    `${school(schoolId)}/classrooms`,
+    body,
+    pending ? { clientEntityId: pending.id, offlineResult: pending } : undefined,
+  );
 }
 
 export function updateClassroom(classroomId: string, body: ClassroomInput): Promise<unknown> {

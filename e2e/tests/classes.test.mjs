@@ -61,6 +61,34 @@ test('creates a class from the form', async () => {
   await table().getByRole('cell', { name: '5ème C', exact: true }).waitFor();
 });
 
+test('a class created offline shows as queued, then exists once after reconnection', async () => {
+  await page.goto(`${service.url}/classes`);
+  await table().getByRole('cell', { name: 'Terminale D 1', exact: true }).waitFor({ timeout: 30000 });
+  // Only the installed service worker lets the page work with the network cut.
+  await page.waitForFunction(() => navigator.serviceWorker?.controller != null, null, { timeout: 20000 });
+  const before = service.requestsTo('POST', '/classrooms').length;
+  await stack.context.setOffline(true);
+
+  await page.getByRole('button', { name: 'Ajouter une classe' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Nouvelle classe' });
+  await dialog.getByRole('combobox', { name: 'Niveau' }).click();
+  await page.getByRole('option', { name: '4ème', exact: true }).click();
+  await dialog.getByLabel('Groupe').fill('E');
+  await dialog.getByRole('button', { name: 'Créer' }).click();
+  await page.getByText('Classe créée avec succès').waitFor();
+  const row = table().getByRole('row').filter({ hasText: '4ème E' });
+  await row.getByText('À synchroniser').waitFor();
+
+  await stack.context.setOffline(false);
+  await page.getByText('1 modification synchronisée').waitFor({ timeout: 45000 });
+  await row.getByText('À synchroniser').waitFor({ state: 'detached' });
+  assert.equal(await table().getByRole('cell', { name: '4ème E', exact: true }).count(), 1);
+  assert.equal(service.requestsTo('POST', '/classrooms').length - before, 1, 'the creation reaches the service once');
+  const token = await page.evaluate(() => localStorage.getItem('jwt_token'));
+  const classes = await (await fetch(`${service.url}/api/schools/${await schoolId(token)}/classrooms?search=4`, auth(token))).json();
+  assert.equal(classes.items.filter((c) => c.fullName === '4ème E').length, 1);
+});
+
 test('renames a group of a class', async () => {
   await page.getByRole('button', { name: 'Groupes de Tle D 1' }).click();
   const dialog = page.getByRole('dialog', { name: 'Groupes de la classe Terminale D 1' });

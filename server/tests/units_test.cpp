@@ -23,6 +23,7 @@
 #include "seed/plan.hpp"
 #include "calendar/rules.hpp"
 #include "classrooms/rules.hpp"
+#include "util/clock.hpp"
 #include "util/dates.hpp"
 #include "util/crypto.hpp"
 #include "util/text.hpp"
@@ -299,6 +300,27 @@ TEST(ClassroomRules, SeriesNamesAndCoefficients) {
       entries.push_back({line.course_id, line.coefficient_hundredths, line.optional});
     EXPECT_EQ(syllabus_problem(entries), std::nullopt) << level.code;
   }
+}
+
+TEST(DateRules, TheSchoolsLocalDay) {
+  // 2026-12-15T23:30:00Z: already the 16th east of UTC, still the 15th west of it.
+  const std::int64_t late_evening_utc = *norvane::clock::parse_iso_utc("2026-12-15T23:30:00Z");
+  struct Case {
+    const char* offset;
+    const char* day;
+  };
+  for (const auto& c : std::vector<Case>{{"+01:00", "2026-12-16"},
+                                         {"+00:00", "2026-12-15"},
+                                         {"-01:00", "2026-12-15"},
+                                         {"+00:29", "2026-12-15"},
+                                         {"+00:30", "2026-12-16"},
+                                         {"", "2026-12-16"},          // the default, UTC+1
+                                         {"Europe/Paris", "2026-12-16"},  // not an offset: the default
+                                         {"+15:00", "2026-12-16"}})       // out of range: the default
+    EXPECT_EQ(norvane::dates::local_date(c.offset, late_evening_utc), c.day) << c.offset;
+  EXPECT_EQ(norvane::dates::utc_offset_minutes("-03:30"), -210);
+  EXPECT_EQ(norvane::dates::utc_offset_minutes("+1:00"), std::nullopt);
+  EXPECT_EQ(norvane::dates::local_date("-01:00", 1800), "1969-12-31");  // before the epoch
 }
 
 TEST(PeriodRules, DatesOverlapsAndDefaultSchedules) {

@@ -6,7 +6,7 @@ import { Dialog, DialogFooter } from '@/components/Dialog';
 import { FormField } from '@/components/FormField';
 import { Input } from '@/components/Input';
 import { Select, SelectGroup, SelectItem } from '@/components/Select';
-import { updateOrQueue } from '@/core/query-cache';
+import { createOrQueue, updateOrQueue } from '@/core/query-cache';
 import {
   classroomConfigKey,
   classroomsKey,
@@ -19,6 +19,7 @@ import {
 import {
   groupSeriesOptions,
   levelGroups,
+  pendingClassroom,
   levelRequiresSeries,
   seriesAfterLevel,
   seriesOptionsFor,
@@ -52,16 +53,26 @@ export function ClassroomFormDialog({ schoolId, classroom, onClose, onSaved }: C
   const stored: StoredClass | null = classroom ? { level: classroom.level, series: classroom.series } : null;
 
   const save = useMutation({
-    mutationFn: () => {
+    mutationFn: async (): Promise<{ queued: boolean }> => {
       const body = { level, series: series === '' ? null : series, section: section.trim() === '' ? null : section.trim() };
-      // Queued offline, an edited row shows its new level, series and section as pending.
-      return editing
-        ? updateOrQueue<Classroom>(classroom.id, body, body, classroomsKey(schoolId), () => updateClassroom(classroom.id, body))
-        : createClassroom(schoolId, body);
+      // Queued offline, an edited row shows its new level, series and section as pending,
+      // and a new class shows as a pending row of the cached lists.
+      if (editing)
+        return updateOrQueue<Classroom>(classroom.id, body, body, classroomsKey(schoolId), () =>
+          updateClassroom(classroom.id, body),
+        );
+      const levels = config.data ?? { levelLabels: {}, levelsByCycle: {} };
+      return createOrQueue<Classroom>(
+        (tempId) => pendingClassroom(levels, tempId, body),
+        (_tempId, row) => createClassroom(schoolId, body, row),
+        classroomsKey(schoolId),
+      );
     },
-    onSuccess: () => {
+    onSuccess: ({ queued }) => {
       toast.success(editing ? 'Classe modifiée avec succès' : 'Classe créée avec succès');
-      onSaved();
+      // A queued change is already shown in the cached lists; reading them again offline would
+      // only fail.
+      if (!queued) onSaved();
       onClose();
     },
     onError: (error) => toast.error(errorText(error)),

@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { ClassroomConfig, SeriesOption } from '@/services/classrooms.service';
-import { cycleBadge, groupSeriesOptions, levelGroups, seriesAfterLevel, seriesOptionsFor } from './classroom-rules';
+import {
+  cycleBadge,
+  groupSeriesOptions,
+  levelGroups,
+  pendingClassroom,
+  seriesAfterLevel,
+  seriesOptionsFor,
+} from './classroom-rules';
 
 const series = (code: string, category: string, levels: string[] = []): SeriesOption => ({
   code,
@@ -103,5 +110,25 @@ describe('seriesAfterLevel', () => {
     { why: 'an unknown value is cleared', level: 'Tle', value: 'Z', stored: { level: 'Tle', series: 'G1' }, next: '' },
   ])('$why', ({ level, value, stored, next }) => {
     expect(seriesAfterLevel(config, level, value, stored)).toBe(next);
+  });
+});
+
+describe('pendingClassroom', () => {
+  it.each([
+    { input: { level: 'Tle', series: 'D', section: '2' }, name: 'Tle D 2', fullName: 'Terminale D 2', cycle: 'LYCEE' },
+    { input: { level: '6e', series: null, section: 'B' }, name: '6e B', fullName: '6ème B', cycle: 'COLLEGE' },
+    { input: { level: 'CM2', series: null, section: null }, name: 'CM2', fullName: 'CM2', cycle: 'PRIMAIRE' },
+    { input: { level: 'X9', series: null, section: '1' }, name: 'X9 1', fullName: 'X9 1', cycle: null },
+  ])('names $input.level like the service: $fullName', ({ input, name, fullName, cycle }) => {
+    expect(pendingClassroom(config, 'tmp-1', input)).toEqual({
+      id: 'tmp-1',
+      name,
+      fullName,
+      cycle,
+      level: input.level,
+      levelLabel: config.levelLabels[input.level] ?? input.level,
+      series: input.series,
+      section: input.section,
+    });
   });
 });

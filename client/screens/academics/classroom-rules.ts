@@ -1,7 +1,7 @@
 // The class form's choices: levels grouped by cycle, the series a level may take, and how
 // the chosen series follows the level.
 import type { BadgeTone } from '@/components/Badge';
-import type { ClassroomConfig, SeriesOption } from '@/services/classrooms.service';
+import type { Classroom, ClassroomConfig, ClassroomInput, SeriesOption } from '@/services/classrooms.service';
 
 const CYCLES: Record<string, { label: string; tone: BadgeTone }> = {
   MATERNELLE: { label: 'Maternelle', tone: 'pink' },
@@ -83,4 +83,29 @@ export function seriesAfterLevel(config: ClassroomConfig, level: string, series:
   if (!levelRequiresSeries(config, level) || series === '') return '';
   if (stored && stored.level === level && stored.series === series) return series;
   return seriesOptionsFor(config, level, stored).some((option) => option.code === series) ? series : '';
+}
+
+/**
+ * The row a class created offline shows until its creation is replayed: named the way the
+ * service names classes (short name from the level code, full name from its label, each
+ * followed by the series and the section).
+ */
+export function pendingClassroom(
+  config: Pick<ClassroomConfig, 'levelLabels' | 'levelsByCycle'>,
+  id: string,
+  input: ClassroomInput,
+): Classroom {
+  const tail = [input.series, input.section].filter((part): part is string => !!part);
+  const levelLabel = config.levelLabels[input.level] ?? input.level;
+  const cycle = Object.entries(config.levelsByCycle).find(([, levels]) => levels.includes(input.level))?.[0] ?? null;
+  return {
+    id,
+    name: [input.level, ...tail].join(' '),
+    fullName: [levelLabel, ...tail].join(' '),
+    cycle,
+    level: input.level,
+    levelLabel,
+    series: input.series,
+    section: input.section,
+  };
 }

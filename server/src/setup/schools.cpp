@@ -1,5 +1,8 @@
 #include "setup/schools.hpp"
 
+#include "util/clock.hpp"
+#include "util/dates.hpp"
+
 namespace norvane::setup {
 
 std::optional<School> find_school(store::Database& db, const std::string& school_id) {
@@ -18,6 +21,11 @@ SchoolCounters count_staff(store::Database& db, const std::string& school_id) {
       " WHERE m.school_id = ? AND r.role = 'ROLE_TEACHER') AS teachers",
       {school_id, school_id});
   return {row->integer("staff"), row->integer("teachers")};
+}
+
+std::string school_today(store::Database& db, const std::string& school_id) {
+  auto row = db.query_one("SELECT time_zone FROM schools WHERE id = ?", {school_id});
+  return dates::local_date(row ? row->text("time_zone") : "", clock::now_seconds());
 }
 
 }  // namespace norvane::setup

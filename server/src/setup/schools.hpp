@@ -25,4 +25,7 @@ SchoolCounters count_staff(store::Database& db, const std::string& school_id);
 
 std::optional<School> find_school(store::Database& db, const std::string& school_id);
 
+// "Today" for the school: the calendar day of its local time (UTC+1 when unknown).
+std::string school_today(store::Database& db, const std::string& school_id);
+
 }  // namespace norvane::setup

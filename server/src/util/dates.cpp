@@ -29,4 +29,23 @@ std::string iso_date(std::int64_t day_number) {
   return out;
 }
 
+std::optional<int> utc_offset_minutes(std::string_view offset) {
+  if (offset.size() != 6 || (offset[0] != '+' && offset[0] != '-') || offset[3] != ':') return std::nullopt;
+  for (std::size_t i : {1u, 2u, 4u, 5u})
+    if (offset[i] < '0' || offset[i] > '9') return std::nullopt;
+  int hours = (offset[1] - '0') * 10 + (offset[2] - '0');
+  int minutes = (offset[4] - '0') * 10 + (offset[5] - '0');
+  if (minutes > 59 || hours * 60 + minutes > 14 * 60) return std::nullopt;
+  int total = hours * 60 + minutes;
+  return offset[0] == '-' ? -total : total;
+}
+
+std::string local_date(std::string_view offset, std::int64_t epoch_seconds) {
+  constexpr int kDefaultOffsetMinutes = 60;
+  std::int64_t local = epoch_seconds + std::int64_t{utc_offset_minutes(offset).value_or(kDefaultOffsetMinutes)} * 60;
+  // Floor division: instants before 1970 still fall on the right day.
+  std::int64_t day = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+  return iso_date(day);
+}
+
 }  // namespace norvane::dates
