@@ -82,6 +82,14 @@ afterEach(() => {
 });
 
 describe('recruitment settings', () => {
+  it('shows the public recruitment link of the school', async () => {
+    serve();
+    renderTab();
+    const card = screen.getByRole('region', { name: 'Lien de recrutement en ligne' });
+    expect(card).toHaveTextContent('Partagez ce lien avec les enseignants pour leur permettre de candidater en ligne.');
+    expect(card).toHaveTextContent(`/recrutement/${SCHOOL}`);
+  });
+
   it('creates the settings for the year the service answers, then updates them', async () => {
     const fetch = serve();
     renderTab();

@@ -10,11 +10,13 @@ import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { FormField } from '@/components/FormField';
 import { Input, Textarea } from '@/components/Input';
 import { PendingSyncBadge } from '@/components/PendingSyncBadge';
+import { PublicLinkCard } from '@/components/PublicLinkCard';
 import { Skeleton } from '@/components/Skeleton';
 import { Switch } from '@/components/Switch';
 import { Table, type TableColumn } from '@/components/Table';
 import { newTempId } from '@/core/temp-ids';
 import { createOrQueue, isOfflinePending, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
+import { publicLinks } from '@/services/public-links';
 import {
   createTeacherRecruitmentSettings,
   createTeacherRequiredDocument,
@@ -40,6 +42,11 @@ export default function RecruitmentTab({ schoolId }: SettingsTabProps) {
   if (!schoolId) return null;
   return (
     <div key={schoolId} className="flex flex-col gap-4 sm:gap-6">
+      <PublicLinkCard
+        title="Lien de recrutement en ligne"
+        description="Partagez ce lien avec les enseignants pour leur permettre de candidater en ligne."
+        url={publicLinks(schoolId).recruitment}
+      />
       <RecruitmentSettingsCard schoolId={schoolId} />
       <TeacherDocumentsCard schoolId={schoolId} />
     </div>
