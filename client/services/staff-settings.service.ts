@@ -92,7 +92,10 @@ export function createTeacherRecruitmentSettings(
   return api.post<TeacherRecruitmentSettings>(`${school(schoolId)}/teacher-recruitment-settings`, body, options);
 }
 
-export function updateTeacherRecruitmentSettings(id: string, body: TeacherRecruitmentFields): Promise<TeacherRecruitmentSettings> {
+export function updateTeacherRecruitmentSettings(
+  id: string,
+  body: TeacherRecruitmentFields,
+): Promise<TeacherRecruitmentSettings> {
   return api.patch<TeacherRecruitmentSettings>(`/api/teacher-recruitment-settings/${encodeURIComponent(id)}`, body);
 }
 

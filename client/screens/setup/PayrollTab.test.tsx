@@ -16,7 +16,14 @@ const SCHOOL = 'school-1';
 const YEAR = { id: 'y1', startYear: 2024, endYear: 2025 };
 const PATH = `/api/schools/${SCHOOL}/payroll-settings`;
 const structure: PayrollSettingsAnswer['levelsStructure'] = [
-  { cycle: 'PRIMAIRE', cycleLabel: 'Primaire', levels: [{ level: 'CI', label: 'CI' }, { level: 'CP', label: 'CP' }] },
+  {
+    cycle: 'PRIMAIRE',
+    cycleLabel: 'Primaire',
+    levels: [
+      { level: 'CI', label: 'CI' },
+      { level: 'CP', label: 'CP' },
+    ],
+  },
   { cycle: 'LYCEE', cycleLabel: 'Lycee', levels: [{ level: 'Tle', label: 'Terminale' }] },
 ];
 
@@ -57,7 +64,10 @@ describe('payroll tab', () => {
   it('without settings: unfolds the first cycle, applies a rate to a cycle on Enter and sends the rates above 0', async () => {
     const fetch = serve(null);
     renderTab();
-    expect(await screen.findByRole('button', { name: 'Primaire (2 niveaux, 0 configures)' })).toHaveAttribute('aria-expanded', 'true');
+    expect(await screen.findByRole('button', { name: 'Primaire (2 niveaux, 0 configures)' })).toHaveAttribute(
+      'aria-expanded',
+      'true',
+    );
     expect(cycle(/^Lycee/)).toHaveAttribute('aria-expanded', 'false');
     expect(screen.queryByLabelText('Terminale')).not.toBeInTheDocument();
 
@@ -104,7 +114,10 @@ describe('payroll tab', () => {
     });
     fetch.routes[`POST ${PATH}`] = () => json(422, { message: 'Le jour doit être compris entre 1 et 28.' });
     renderTab();
-    expect(await screen.findByRole('button', { name: 'Lycee (1 niveaux, 1 configures)' })).toHaveAttribute('aria-expanded', 'true');
+    expect(await screen.findByRole('button', { name: 'Lycee (1 niveaux, 1 configures)' })).toHaveAttribute(
+      'aria-expanded',
+      'true',
+    );
     expect(cycle(/^Primaire/)).toHaveAttribute('aria-expanded', 'true');
     expect(screen.getByLabelText('Terminale')).toHaveValue(3200);
     expect(screen.getByLabelText('Jour de generation des etats de paiement')).toHaveValue(25);

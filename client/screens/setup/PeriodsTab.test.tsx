@@ -54,7 +54,13 @@ function serve(items: AcademicPeriod[]) {
     [`GET ${PATH}`]: () => json(200, answer()),
     [`PUT ${PATH}`]: (req: FakeRequest) => {
       const body = req.body as SaveAcademicPeriods;
-      stored = body.periods.map((p) => ({ ...p, id: p.id ?? `new-${next++}`, canDelete: true, assessmentsCount: 0, exercisesCount: 0 }));
+      stored = body.periods.map((p) => ({
+        ...p,
+        id: p.id ?? `new-${next++}`,
+        canDelete: true,
+        assessmentsCount: 0,
+        exercisesCount: 0,
+      }));
       return json(200, { ...answer(), message: 'Découpage enregistré' });
     },
   });
@@ -201,9 +207,9 @@ describe('periods tab', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
     await waitFor(() => expect(toasts('success').map((t) => t.text)).toEqual(['Modification enregistrée hors-ligne']));
     const queued = await queueStore.getAll();
-    expect(queued.map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname, (q.body as SaveAcademicPeriods).periods.length])).toEqual([
-      ['PUT', PATH, 3],
-    ]);
+    expect(
+      queued.map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname, (q.body as SaveAcademicPeriods).periods.length]),
+    ).toEqual([['PUT', PATH, 3]]);
     expect(saves(fetch)).toEqual([]);
     expect(names()).toEqual(['Trimestre 1', 'Trimestre 2', 'Trimestre 3']);
   });

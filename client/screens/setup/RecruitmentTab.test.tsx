@@ -133,8 +133,17 @@ describe('teacher documents', () => {
     const fetch = serve();
     renderTab();
     const row = await within(table()).findByRole('row', { name: /Diplome/ });
-    expect(within(row).getAllByRole('cell').map((c) => c.textContent)).toEqual(['Diplome', 'Copie certifiee', 'Optionnel', '']);
-    expect(within(within(table()).getByRole('row', { name: /CV/ })).getAllByRole('cell').slice(1, 3).map((c) => c.textContent)).toEqual(['-', 'Obligatoire']);
+    expect(
+      within(row)
+        .getAllByRole('cell')
+        .map((c) => c.textContent),
+    ).toEqual(['Diplome', 'Copie certifiee', 'Optionnel', '']);
+    expect(
+      within(within(table()).getByRole('row', { name: /CV/ }))
+        .getAllByRole('cell')
+        .slice(1, 3)
+        .map((c) => c.textContent),
+    ).toEqual(['-', 'Obligatoire']);
 
     // A blank name stops the form.
     await userEvent.click(screen.getByRole('button', { name: 'Ajouter un document' }));
@@ -183,7 +192,9 @@ describe('teacher documents', () => {
     const row = within(table()).getByRole('row', { name: /Photo/ });
     expect(within(row).getByText('À synchroniser')).toBeInTheDocument();
     expect(toasts('success')).toEqual(['Modification enregistrée hors-ligne']);
-    expect((await queueStore.getAll()).map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname])).toEqual([['POST', DOCUMENTS]]);
+    expect((await queueStore.getAll()).map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname])).toEqual([
+      ['POST', DOCUMENTS],
+    ]);
   });
 
   it.each([

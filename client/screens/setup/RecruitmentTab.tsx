@@ -235,7 +235,8 @@ function TeacherDocumentsCard({ schoolId }: { schoolId: string }) {
     const yearId = query.data?.year?.id ?? '';
     const { queued } = await createOrQueue<TeacherRequiredDocument>(
       (tempId) => ({ id: tempId, ...fields }),
-      (tempId, row) => createTeacherRequiredDocument(schoolId, { yearId, ...fields }, { clientEntityId: tempId, offlineResult: row }),
+      (tempId, row) =>
+        createTeacherRequiredDocument(schoolId, { yearId, ...fields }, { clientEntityId: tempId, offlineResult: row }),
       key,
       'end',
     ).catch(report);
@@ -270,8 +271,7 @@ function TeacherDocumentsCard({ schoolId }: { schoolId: string }) {
       {
         id: 'required',
         header: 'Obligatoire',
-        cell: (row) =>
-          row.isRequired ? <Badge tone="success">Obligatoire</Badge> : <Badge tone="neutral">Optionnel</Badge>,
+        cell: (row) => (row.isRequired ? <Badge tone="success">Obligatoire</Badge> : <Badge tone="neutral">Optionnel</Badge>),
       },
       {
         id: 'actions',

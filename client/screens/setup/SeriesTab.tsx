@@ -19,7 +19,15 @@ import {
   type SchoolSeriesAnswer,
 } from '@/services/school-calendar.service';
 import { errorText } from './errors';
-import { allTicked, initialSelection, levelBadges, selectionSummary, seriesBody, seriesByCategory, toggleSeries } from './series-rules';
+import {
+  allTicked,
+  initialSelection,
+  levelBadges,
+  selectionSummary,
+  seriesBody,
+  seriesByCategory,
+  toggleSeries,
+} from './series-rules';
 import type { SettingsTabProps } from './tab-props';
 
 const TITLE = 'Séries / Filières proposées';
@@ -102,10 +110,7 @@ function SeriesEditor({ schoolId }: { schoolId: string }) {
           <h3 className="text-sm font-semibold tracking-wide text-slate-500 uppercase">{group.label}</h3>
           <ul className="grid grid-cols-1 gap-2 lg:grid-cols-2">
             {group.series.map((series) => (
-              <li
-                key={series.code}
-                className="flex flex-wrap items-center gap-2 rounded-md border border-slate-200 px-3 py-2"
-              >
+              <li key={series.code} className="flex flex-wrap items-center gap-2 rounded-md border border-slate-200 px-3 py-2">
                 <Checkbox
                   id={`series-${series.code}`}
                   checked={selection.includes(series.code)}

@@ -58,11 +58,7 @@ describe('new period', () => {
   it.each([
     ['after a row: its type, the day after its end', saved, { type: 'semester', startDate: '2024-12-21' }],
     ['without a row: a trimester from the year start', [], { type: 'trimester', startDate: '2024-09-16' }],
-    [
-      'after a row without an end: the year start',
-      [{ ...saved[0], endDate: '' }],
-      { type: 'semester', startDate: '2024-09-16' },
-    ],
+    ['after a row without an end: the year start', [{ ...saved[0], endDate: '' }], { type: 'semester', startDate: '2024-09-16' }],
   ])('%s', (_, rows, expected) => {
     const row = newPeriodRow(rows, '2024-09-16');
     expect(row).toMatchObject({ ...expected, name: '', endDate: '', canDelete: true });
@@ -73,7 +69,16 @@ describe('new period', () => {
 
 describe('period texts', () => {
   const [graded, free] = rowsFromPeriods([
-    { id: 'p1', name: 'Trimestre 1', type: 'trimester', startDate: '2024-09-16', endDate: '2024-12-20', canDelete: false, assessmentsCount: 4, exercisesCount: 1 },
+    {
+      id: 'p1',
+      name: 'Trimestre 1',
+      type: 'trimester',
+      startDate: '2024-09-16',
+      endDate: '2024-12-20',
+      canDelete: false,
+      assessmentsCount: 4,
+      exercisesCount: 1,
+    },
     { name: '  ', type: 'trimester', startDate: '2024-12-21', endDate: '2025-03-28' },
   ]);
 
@@ -83,9 +88,7 @@ describe('period texts', () => {
   });
 
   it('refuses removing a graded period with its counts', () => {
-    expect(removeRefusal(graded)).toBe(
-      'Cette période porte 4 évaluation(s) et 1 exercice(s) : la retirer effacerait des notes.',
-    );
+    expect(removeRefusal(graded)).toBe('Cette période porte 4 évaluation(s) et 1 exercice(s) : la retirer effacerait des notes.');
     expect(removeRefusal(free)).toBeUndefined();
   });
 

@@ -32,9 +32,21 @@ describe('recruitment settings form', () => {
   });
 
   it.each([
-    ['empty values as null', { maxApplications: '', welcomeMessage: '  ', recruitmentStartAt: '' }, { maxApplications: null, welcomeMessage: null, recruitmentStartAt: null }],
-    ['the limit as an integer', { maxApplications: ' 40 ', welcomeMessage: ' Bonjour ', recruitmentStartAt: '2025-06-01T08:30' }, { maxApplications: 40, welcomeMessage: 'Bonjour', recruitmentStartAt: '2025-06-01T08:30' }],
-    ['an unreadable limit as null', { maxApplications: '4.5', welcomeMessage: '', recruitmentStartAt: '' }, { maxApplications: null, welcomeMessage: null, recruitmentStartAt: null }],
+    [
+      'empty values as null',
+      { maxApplications: '', welcomeMessage: '  ', recruitmentStartAt: '' },
+      { maxApplications: null, welcomeMessage: null, recruitmentStartAt: null },
+    ],
+    [
+      'the limit as an integer',
+      { maxApplications: ' 40 ', welcomeMessage: ' Bonjour ', recruitmentStartAt: '2025-06-01T08:30' },
+      { maxApplications: 40, welcomeMessage: 'Bonjour', recruitmentStartAt: '2025-06-01T08:30' },
+    ],
+    [
+      'an unreadable limit as null',
+      { maxApplications: '4.5', welcomeMessage: '', recruitmentStartAt: '' },
+      { maxApplications: null, welcomeMessage: null, recruitmentStartAt: null },
+    ],
   ])('sends %s', (_, typed, sent) => {
     const body = recruitmentBody({ ...recruitmentFormFrom(null), recruitmentEnabled: true, ...typed });
     expect(body).toEqual({ recruitmentEnabled: true, recruitmentEndAt: null, ...sent });
@@ -43,8 +55,16 @@ describe('recruitment settings form', () => {
 
 describe('teacher document form', () => {
   it.each([
-    ['a trimmed name, an empty description as null', { name: ' CV ', description: ' ', isRequired: true }, { name: 'CV', description: null, isRequired: true }],
-    ['the description trimmed', { name: 'Diplome', description: ' Copie certifiee ', isRequired: false }, { name: 'Diplome', description: 'Copie certifiee', isRequired: false }],
+    [
+      'a trimmed name, an empty description as null',
+      { name: ' CV ', description: ' ', isRequired: true },
+      { name: 'CV', description: null, isRequired: true },
+    ],
+    [
+      'the description trimmed',
+      { name: 'Diplome', description: ' Copie certifiee ', isRequired: false },
+      { name: 'Diplome', description: 'Copie certifiee', isRequired: false },
+    ],
     ['a blank name refused', { name: '   ', description: null, isRequired: true }, { refusal: 'Le nom du document est requis' }],
   ])('%s', (_, form, expected) => {
     expect(documentBody(form)).toEqual(expected);

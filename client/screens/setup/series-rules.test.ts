@@ -1,13 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SchoolSeries } from '@/services/school-calendar.service';
-import {
-  initialSelection,
-  levelBadges,
-  selectionSummary,
-  seriesBody,
-  seriesByCategory,
-  toggleSeries,
-} from './series-rules';
+import { initialSelection, levelBadges, selectionSummary, seriesBody, seriesByCategory, toggleSeries } from './series-rules';
 
 const series = (code: string, categoryLabel: string, usageCount = 0, levels: string[] = []): SchoolSeries => ({
   code,
@@ -44,7 +37,12 @@ describe('series selection', () => {
     ['everything ticked: an empty list', ['G1', 'D', 'C', 'A1'], { codes: [] }, 'Tout le catalogue est proposé.'],
     ['a few: those, in catalogue order', ['D', 'A1'], { codes: ['A1', 'D'] }, '2 série(s) / filière(s) sélectionnée(s).'],
     ['unknown codes are left out', ['ZZ', 'C'], { codes: ['C'] }, '1 série(s) / filière(s) sélectionnée(s).'],
-    ['nothing: refused', [], { refusal: 'Sélectionnez au moins une série / filière' }, '0 série(s) / filière(s) sélectionnée(s).'],
+    [
+      'nothing: refused',
+      [],
+      { refusal: 'Sélectionnez au moins une série / filière' },
+      '0 série(s) / filière(s) sélectionnée(s).',
+    ],
   ])('sends %s', (_, selection, body, summary) => {
     expect(seriesBody(selection, items)).toEqual(body);
     expect(selectionSummary(selection, items)).toBe(summary);
