@@ -117,8 +117,7 @@ export interface BankAccountInput {
 
 // ---- query keys ------------------------------------------------------------
 
-export const registrationSettingsKey = (schoolId: string, yearId: string) =>
-  ['registration-settings', schoolId, yearId] as const;
+export const registrationSettingsKey = (schoolId: string, yearId: string) => ['registration-settings', schoolId, yearId] as const;
 export const requiredDocumentsKey = (schoolId: string, yearId: string) => ['required-documents', schoolId, yearId] as const;
 export const classroomFeesKey = (schoolId: string, yearId: string) => ['classroom-fees', schoolId, yearId] as const;
 export const paymentProvidersKey = (schoolId: string) => ['school-payment-providers', schoolId] as const;

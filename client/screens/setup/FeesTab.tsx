@@ -164,11 +164,7 @@ function FeeGrid({ schoolId, yearId, rows }: { schoolId: string; yearId: string;
             {open ? (
               <div className="divide-y divide-slate-100">
                 {group.items.map((draft) => (
-                  <ClassFees
-                    key={draft.classroomId}
-                    draft={draft}
-                    onChange={(update) => change(draft.classroomId, update)}
-                  />
+                  <ClassFees key={draft.classroomId} draft={draft} onChange={(update) => change(draft.classroomId, update)} />
                 ))}
               </div>
             ) : null}

@@ -62,8 +62,7 @@ function ProvidersCard({ schoolId }: { schoolId: string }) {
       config: edit.config ?? provider.config ?? {},
     };
   };
-  const edit = (code: string, patch: ProviderEdits) =>
-    setEdits((all) => ({ ...all, [code]: { ...all[code], ...patch } }));
+  const edit = (code: string, patch: ProviderEdits) => setEdits((all) => ({ ...all, [code]: { ...all[code], ...patch } }));
   const forget = (code: string) =>
     setEdits((all) => {
       const rest = { ...all };
@@ -193,11 +192,7 @@ function ProviderConfig({
   };
   return (
     <form onSubmit={submit} className="mt-4 flex flex-col gap-4 border-t border-slate-100 pt-4">
-      <SettingSwitch
-        label="Mode test (sandbox)"
-        checked={values.sandbox}
-        onCheckedChange={(sandbox) => onChange({ sandbox })}
-      />
+      <SettingSwitch label="Mode test (sandbox)" checked={values.sandbox} onCheckedChange={(sandbox) => onChange({ sandbox })} />
       {values.sandbox ? <Alert tone="warning">Mode test active — aucun paiement reel ne sera effectue.</Alert> : null}
       {Object.entries(provider.configFields).map(([field, spec]) => {
         const inputProps = {

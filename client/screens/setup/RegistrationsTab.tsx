@@ -203,7 +203,8 @@ function RegistrationSettingsForm({
 
 // ---- required documents ----------------------------------------------------
 
-type DocumentDialog = { kind: 'none' } | { kind: 'form'; document: RequiredDocument | null } | { kind: 'delete'; document: RequiredDocument };
+type DocumentDialog =
+  { kind: 'none' } | { kind: 'form'; document: RequiredDocument | null } | { kind: 'delete'; document: RequiredDocument };
 
 function RequiredDocumentsCard({ schoolId, yearId }: { schoolId: string; yearId: string }) {
   const queryClient = useQueryClient();
@@ -240,8 +241,7 @@ function RequiredDocumentsCard({ schoolId, yearId }: { schoolId: string; yearId:
       {
         id: 'required',
         header: 'Obligatoire',
-        cell: (row) =>
-          row.isRequired ? <Badge tone="danger">Obligatoire</Badge> : <Badge tone="neutral">Optionnel</Badge>,
+        cell: (row) => (row.isRequired ? <Badge tone="danger">Obligatoire</Badge> : <Badge tone="neutral">Optionnel</Badge>),
       },
       {
         id: 'actions',
@@ -350,7 +350,9 @@ function RequiredDocumentDialog({
       };
       if (editing) {
         // Queued offline, the row shows its new values as pending.
-        await updateOrQueue<RequiredDocument>(document.id, { ...body }, body, key, () => updateRequiredDocument(document.id, body));
+        await updateOrQueue<RequiredDocument>(document.id, { ...body }, body, key, () =>
+          updateRequiredDocument(document.id, body),
+        );
       } else {
         await createOrQueue<RequiredDocument>(
           (tempId) => ({ id: tempId, ...body }),
