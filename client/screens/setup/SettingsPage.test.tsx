@@ -304,6 +304,17 @@ describe('payment providers', () => {
       expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'FedaPay mis a jour' })),
     );
   });
+  it('puts a switch saved at once back when the service refuses it', async () => {
+    const fetch = serve({ providers: [provider({ provider: 'wave', label: 'Wave' })] });
+    fetch.routes[`POST ${S}/payment-providers`] = () => json(422, { message: 'Fournisseur indisponible' });
+    renderPage('?tab=payments');
+    const wave = await screen.findByRole('switch', { name: 'Activer Wave' });
+    await userEvent.click(wave);
+    await waitFor(() =>
+      expect(recordedToasts).toEqual([expect.objectContaining({ kind: 'error', text: 'Fournisseur indisponible' })]),
+    );
+    expect(screen.getByRole('switch', { name: 'Activer Wave' })).not.toBeChecked();
+  });
 });
 
 describe('registration settings', () => {
@@ -355,5 +366,32 @@ describe('registration settings', () => {
     expect(queued[0].body).toEqual(expect.objectContaining({ yearId: 'y-now', accountingEnabled: true }));
     expect(fetch.callsTo(`POST ${S}/registration-settings`)).toHaveLength(0);
     expect(fetch.callsTo('PATCH /api/registration-settings/' + String(queued[0].clientEntityId))).toHaveLength(0);
+  });
+});
+
+describe('bank accounts', () => {
+  it('refuses blank required fields, trims the rest and leaves out empty IBAN and BIC', async () => {
+    const fetch = serve();
+    fetch.routes[`POST ${S}/bank-accounts`] = (req: FakeRequest) => json(201, { id: 'k-1', ...(req.body as object) });
+    renderPage('?tab=payments');
+    await userEvent.click(await screen.findByRole('button', { name: 'Ajouter un compte bancaire' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Ajouter un compte bancaire' });
+    await userEvent.type(within(dialog).getByPlaceholderText('Ex: BOAD, BOA, Ecobank...'), '  Ecobank ');
+    await userEvent.type(within(dialog).getByPlaceholderText('Nom du titulaire'), '   ');
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Ajouter' }));
+    expect(recordedToasts).toEqual([
+      expect.objectContaining({ kind: 'error', text: 'Veuillez remplir les champs obligatoires' }),
+    ]);
+    expect(fetch.callsTo(`POST ${S}/bank-accounts`)).toHaveLength(0);
+
+    await userEvent.type(within(dialog).getByPlaceholderText('Nom du titulaire'), 'École Démo ');
+    await userEvent.type(within(dialog).getByPlaceholderText('Numero de compte bancaire'), ' 0123');
+    await userEvent.type(within(dialog).getByLabelText(/BIC\/SWIFT/), ' ECOCBJBJ ');
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Ajouter' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(fetch.callsTo(`POST ${S}/bank-accounts`).map((c) => c.body)).toEqual([
+      { bankName: 'Ecobank', accountName: 'École Démo', accountNumber: '0123', bic: 'ECOCBJBJ' },
+    ]);
+    expect(recordedToasts.at(-1)).toEqual(expect.objectContaining({ kind: 'success', text: 'Compte bancaire ajoute' }));
   });
 });
