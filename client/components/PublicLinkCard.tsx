@@ -47,12 +47,7 @@ export function PublicLinkCard({ title, description, url }: PublicLinkCardProps)
             <Share2 aria-hidden />
             Partager le lien
           </Button>
-          <Button
-            variant="secondary"
-            size="sm"
-            disabled={!url}
-            onClick={() => window.open(url, '_blank', 'noopener,noreferrer')}
-          >
+          <Button variant="secondary" size="sm" disabled={!url} onClick={() => window.open(url, '_blank', 'noopener,noreferrer')}>
             <ExternalLink aria-hidden />
             Ouvrir dans un nouvel onglet
           </Button>

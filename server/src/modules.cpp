@@ -13,6 +13,8 @@
   FAMILY(setup)                  \
   FAMILY(classrooms)             \
   FAMILY(calendar)               \
+  FAMILY(fee_grid)               \
+  FAMILY(payment_settings)       \
   FAMILY(join_requests)          \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
@@ -25,6 +27,8 @@
   SEEDED(auth)                          \
   SEEDED(classrooms)                    \
   SEEDED(calendar)                      \
+  SEEDED(fee_grid)                      \
+  SEEDED(payment_settings)              \
   SEEDED(join_requests)                 \
   SEEDED(notifications)
 

@@ -5,6 +5,9 @@ import { isDirector } from '@/core/roles';
 
 export const setupFamily: ScreenFamily = {
   name: 'setup',
+  routes: {
+    management: [{ path: 'parametres', load: () => import('./SettingsPage'), allow: isDirector }],
+  },
   menu: {
     management: [{ group: 'settings', order: 10, label: 'Paramètres', path: '/parametres', visibleTo: isDirector }],
   },

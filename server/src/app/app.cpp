@@ -81,6 +81,7 @@ App::App(Settings s) : settings(std::move(s)), throttle(settings.throttle) {
   authenticator = std::make_unique<auth::TokenAuthenticator>(*jwt);
   // A key of its own for guide tickets, derived so that one secret is enough to keep.
   ticket_key = crypto::hmac_sha256(secret, "norvane guide tickets");
+  payment_secrets_key = crypto::hmac_sha256(secret, "norvane payment provider secrets");
   mailer = mail::make_mailer(settings);
   register_all_routes(router, *this);
 }

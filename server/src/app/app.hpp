@@ -32,6 +32,7 @@ struct App {
   auth::LoginThrottle throttle;
   std::unique_ptr<mail::Mailer> mailer;
   std::string ticket_key;  // signs user-guide tickets
+  std::string payment_secrets_key;  // seals the schools' payment provider secrets (32 bytes)
   http::Router router;
   std::unique_ptr<auth::TokenAuthenticator> authenticator;
   auth::MembershipLookup memberships;

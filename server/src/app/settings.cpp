@@ -48,6 +48,11 @@ void Settings::load_environment() {
   if (auto v = env("NORVANE_TRUSTED_PROXIES")) trusted_proxies = parse_origin_list(v);
   if (auto v = env("NORVANE_BENCH_ROUTES")) bench_routes = std::string(v) == "1";
   if (auto v = env("NORVANE_ACCESS_LOG")) access_log = std::string(v) != "0" && std::string(v) != "off";
+  if (auto v = env("NORVANE_DISABLED_PAYMENT_PROVIDERS")) {
+    disabled_payment_providers.clear();
+    for (const auto& part : text::split(v, ','))
+      if (auto code = text::to_lower_ascii(text::trim(part)); !code.empty()) disabled_payment_providers.push_back(code);
+  }
 }
 
 std::string Settings::effective_public_url() const {

@@ -44,11 +44,13 @@ struct Settings {
   http::HttpTimeouts http_timeouts;
   bool access_log = true;
   auth::ThrottleLimits throttle;
+  // Online payment providers switched off on this service (codes: payplus, kkiapay, fedapay).
+  std::vector<std::string> disabled_payment_providers;
 
   // Reads NORVANE_DB, NORVANE_DB_POOL, NORVANE_JWT_SECRET, NORVANE_CORS_ORIGINS, NORVANE_PUBLIC_URL,
   // NORVANE_SMTP_*, NORVANE_CLIENT_DIR, NORVANE_WORKERS, NORVANE_IO_THREADS, NORVANE_MAX_BODY_BYTES,
   // NORVANE_MAX_JSON_BODY_BYTES, NORVANE_TLS_CERT, NORVANE_TLS_KEY, NORVANE_TRUSTED_PROXIES,
-  // NORVANE_BENCH_ROUTES, NORVANE_ACCESS_LOG.
+  // NORVANE_BENCH_ROUTES, NORVANE_ACCESS_LOG, NORVANE_DISABLED_PAYMENT_PROVIDERS.
   void load_environment();
   // The address links in mails and tickets start with (no trailing slash).
   std::string effective_public_url() const;

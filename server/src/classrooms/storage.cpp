@@ -109,6 +109,7 @@ std::optional<std::string> deletion_blocker(store::Database&, const std::string&
 void delete_classroom(store::Database& db, const std::string& id) {
   db.execute("DELETE FROM classroom_courses WHERE classroom_id = ?", {id});
   db.execute("DELETE FROM classroom_groups WHERE classroom_id = ?", {id});
+  db.execute("DELETE FROM classroom_fees WHERE classroom_id = ?", {id});  // installments follow
   db.execute("DELETE FROM classrooms WHERE id = ?", {id});
 }
 
