@@ -19,7 +19,7 @@ import {
 } from '@/services/staff-settings.service';
 import { errorText } from './errors';
 import { applyToCycle, cycleHeading, formFromSettings, initiallyFolded, payrollBody, type PayrollForm } from './payroll-rules';
-import type { SettingsTabProps } from './tab-props';
+import type { SettingsTabProps } from './settings-tabs';
 
 const RATES_DESCRIPTION =
   "Definissez le taux horaire par defaut pour chaque niveau. Ce taux pourra etre ajuste individuellement lors de l'affectation d'un enseignant.";

@@ -33,7 +33,7 @@ import {
   yearRuleNotice,
   type PeriodRow,
 } from './period-rules';
-import type { SettingsTabProps } from './tab-props';
+import type { SettingsTabProps } from './settings-tabs';
 
 const SUBTITLE =
   'Trimestres ou semestres. Une évaluation est toujours rattachée à une période : sans découpage, les enseignants ne peuvent rien noter.';

@@ -12,7 +12,6 @@ import { Input, Textarea } from '@/components/Input';
 import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { PublicLinkCard } from '@/components/PublicLinkCard';
 import { Skeleton } from '@/components/Skeleton';
-import { Switch } from '@/components/Switch';
 import { Table, type TableColumn } from '@/components/Table';
 import { newTempId } from '@/core/temp-ids';
 import { createOrQueue, isOfflinePending, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
@@ -33,8 +32,9 @@ import {
   type TeacherRequiredDocument,
 } from '@/services/staff-settings.service';
 import { errorText } from './errors';
+import { SettingSwitch } from './SettingSwitch';
 import { deleteDocumentText, recruitmentBody, recruitmentFormFrom, type RecruitmentForm } from './recruitment-rules';
-import type { SettingsTabProps } from './tab-props';
+import type { SettingsTabProps } from './settings-tabs';
 import { TeacherDocumentDialog } from './TeacherDocumentDialog';
 
 /** "Recrutement": online recruitment of teachers and the documents candidates provide. */
@@ -132,19 +132,13 @@ function RecruitmentSettingsForm({ schoolId, answer }: { schoolId: string; answe
 
   return (
     <form onSubmit={submit} noValidate className="flex flex-col gap-5" aria-label="Configuration du recrutement">
-      <div className="flex items-start justify-between gap-4 rounded-md border border-slate-200 p-3">
-        <div>
-          <label htmlFor="recruitment-enabled" className="text-sm font-medium text-slate-800">
-            Activer le recrutement en ligne
-          </label>
-          <p className="text-xs text-slate-500">Permet aux enseignants de postuler via la plateforme</p>
-        </div>
-        <Switch
-          id="recruitment-enabled"
-          checked={form.recruitmentEnabled}
-          onCheckedChange={(recruitmentEnabled) => set({ recruitmentEnabled })}
-        />
-      </div>
+      <SettingSwitch
+        label="Activer le recrutement en ligne"
+        description="Permet aux enseignants de postuler via la plateforme"
+        checked={form.recruitmentEnabled}
+        onCheckedChange={(recruitmentEnabled) => set({ recruitmentEnabled })}
+        className="rounded-md border border-slate-200 p-3"
+      />
       {form.recruitmentEnabled ? (
         <>
           <fieldset className="flex flex-col gap-3">

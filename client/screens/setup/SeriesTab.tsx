@@ -28,7 +28,7 @@ import {
   seriesByCategory,
   toggleSeries,
 } from './series-rules';
-import type { SettingsTabProps } from './tab-props';
+import type { SettingsTabProps } from './settings-tabs';
 
 const TITLE = 'Séries / Filières proposées';
 const SUBTITLE =

@@ -4,9 +4,9 @@ import { Button } from '@/components/Button';
 import { Dialog, DialogFooter } from '@/components/Dialog';
 import { FormField } from '@/components/FormField';
 import { Input, Textarea } from '@/components/Input';
-import { Switch } from '@/components/Switch';
 import type { TeacherDocumentFields, TeacherRequiredDocument } from '@/services/staff-settings.service';
 import { documentBody } from './recruitment-rules';
+import { SettingSwitch } from './SettingSwitch';
 
 export interface TeacherDocumentDialogProps {
   /** The document being edited; null to add one. */
@@ -78,15 +78,13 @@ export function TeacherDocumentDialog({ document, onClose, onSubmit }: TeacherDo
             placeholder="Precisions sur le document attendu..."
           />
         </FormField>
-        <div className="flex items-start justify-between gap-4 rounded-md border border-slate-200 p-3">
-          <div>
-            <label htmlFor="teacher-document-required" className="text-sm font-medium text-slate-800">
-              Document obligatoire
-            </label>
-            <p className="text-xs text-slate-500">Si active, le candidat devra fournir ce document</p>
-          </div>
-          <Switch id="teacher-document-required" checked={isRequired} onCheckedChange={setIsRequired} />
-        </div>
+        <SettingSwitch
+          label="Document obligatoire"
+          description="Si active, le candidat devra fournir ce document"
+          checked={isRequired}
+          onCheckedChange={setIsRequired}
+          className="rounded-md border border-slate-200 p-3"
+        />
       </form>
     </Dialog>
   );
