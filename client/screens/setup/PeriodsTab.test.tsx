@@ -81,12 +81,14 @@ const names = () => screen.getAllByLabelText('Nom').map((input) => (input as HTM
 const saves = (fetch: ReturnType<typeof installFetch>) => fetch.callsTo(`PUT ${PATH}`).map((c) => c.body as SaveAcademicPeriods);
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind);
 
-beforeEach(() => {
+beforeEach(async () => {
   freshStorage();
   setNetwork(true);
   signIn('tok');
   useSessionStore.getState().publishUser({ token: 'tok', roles: ['ROLE_DIRECTOR'] });
   recordedToasts.length = 0;
+  // The queue's store outlives the fresh IndexedDB: what an offline test queued is dropped here.
+  await queueStore.clear();
 });
 
 afterEach(() => {

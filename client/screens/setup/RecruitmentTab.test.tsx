@@ -60,7 +60,7 @@ const bodies = (fetch: ReturnType<typeof installFetch>, route: string) => fetch.
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind).map((t) => t.text);
 const table = () => screen.getByRole('table', { name: 'Documents requis pour les enseignants' });
 
-beforeEach(() => {
+beforeEach(async () => {
   // jsdom has no ResizeObserver; Radix measures the switches of a form with it.
   vi.stubGlobal(
     'ResizeObserver',
@@ -74,6 +74,8 @@ beforeEach(() => {
   setNetwork(true);
   signIn('tok');
   recordedToasts.length = 0;
+  // The queue's store outlives the fresh IndexedDB: what an offline test queued is dropped here.
+  await queueStore.clear();
 });
 
 afterEach(() => {
@@ -117,6 +119,25 @@ describe('recruitment settings', () => {
       expect.objectContaining({ maxApplications: null, welcomeMessage: 'Bienvenue' }),
     ]);
     expect(fetch.callsTo(`POST ${SETTINGS}`)).toHaveLength(1);
+  });
+
+  it('offline, queues the creation and folds a later change into it', async () => {
+    const fetch = serve();
+    renderTab();
+    const toggle = await screen.findByRole('switch', { name: 'Activer le recrutement en ligne' });
+    setNetwork(false);
+    await userEvent.click(toggle);
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    // The settings now exist for the screen: the next save is an update of the queued creation.
+    await userEvent.type(await screen.findByLabelText('Nombre maximum de candidatures (optionnel)'), '12');
+    await userEvent.click(screen.getByRole('button', { name: 'Mettre a jour' }));
+    await waitFor(async () =>
+      expect((await queueStore.getAll()).map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname, q.body])).toEqual([
+        ['POST', SETTINGS, expect.objectContaining({ yearId: 'y-service', recruitmentEnabled: true, maxApplications: 12 })],
+      ]),
+    );
+    expect(fetch.callsTo(`POST ${SETTINGS}`)).toHaveLength(0);
+    expect(toasts('success')).toEqual(['Modification enregistrée hors-ligne']);
   });
 
   it('says when the settings cannot be read', async () => {
