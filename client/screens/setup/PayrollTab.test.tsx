@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { freshStorage, installFetch, json, setNetwork, signIn } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
+import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import type { PayrollSettings, PayrollSettingsAnswer } from '@/services/staff-settings.service';
 import PayrollTab from './PayrollTab';
@@ -48,11 +49,12 @@ const cycle = (name: RegExp) => screen.getByRole('button', { name });
 const posted = (fetch: ReturnType<typeof installFetch>) => fetch.callsTo(`POST ${PATH}`).map((c) => c.body);
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind).map((t) => t.text);
 
-beforeEach(() => {
+beforeEach(async () => {
   freshStorage();
   setNetwork(true);
   signIn('tok');
   recordedToasts.length = 0;
+  await queueStore.clear();
 });
 
 afterEach(() => {
@@ -130,5 +132,24 @@ describe('payroll tab', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
     await waitFor(() => expect(toasts('error')).toEqual(['Le jour doit être compris entre 1 et 28.']));
     expect(posted(fetch)[0]).toMatchObject({ calculationPeriod: 'bimonthly', payrollGenerationDay: 25, taxRate: 2 });
+  });
+
+  it('offline, queues the settings and keeps the form', async () => {
+    const fetch = serve(null);
+    renderTab();
+    await userEvent.type(await screen.findByLabelText('CI'), '1800');
+    setNetwork(false);
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(toasts('success')).toEqual(['Modification enregistrée hors-ligne']));
+    const queued = await queueStore.getAll();
+    expect(
+      queued.map((q) => [
+        q.method,
+        new URL(q.endpoint, 'http://x').pathname,
+        (q.body as { defaultHourlyRates: unknown }).defaultHourlyRates,
+      ]),
+    ).toEqual([['POST', PATH, [{ level: 'CI', rate: 1800 }]]]);
+    expect(posted(fetch)).toEqual([]);
+    expect(screen.getByLabelText('CI')).toHaveValue(1800);
   });
 });
