@@ -14,6 +14,9 @@
   FAMILY(classrooms)             \
   FAMILY(calendar)               \
   FAMILY(join_requests)          \
+  FAMILY(registration_settings)  \
+  FAMILY(recruitment_settings)   \
+  FAMILY(payroll_settings)       \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -26,6 +29,9 @@
   SEEDED(classrooms)                    \
   SEEDED(calendar)                      \
   SEEDED(join_requests)                 \
+  SEEDED(registration_settings)         \
+  SEEDED(recruitment_settings)          \
+  SEEDED(payroll_settings)              \
   SEEDED(notifications)
 
 namespace norvane {
