@@ -46,9 +46,9 @@ Settings read_settings(const json& body, Settings base) {
     base.recruitment_end_at = shared::read_date_time(reader, body, "recruitmentEndAt", "Date de fin");
   if (body.contains("maxApplications"))
     base.max_applications = reader.integer(
-        "maxApplications", {.label = "Limite de candidatures", .min = 0, .max = kMostApplications});
+        "maxApplications", {.label = "Limite de candidatures", .min = 0, .max = kMostApplications, .required_message = {}});
   if (body.contains("welcomeMessage")) {
-    auto message = reader.text("welcomeMessage", {.label = "Message d'accueil", .max_length = 5000});
+    auto message = reader.text("welcomeMessage", {.label = "Message d'accueil", .max_length = 5000, .required_message = {}});
     base.welcome_message = message && !message->empty() ? message : std::nullopt;
   }
   reader.finish();

@@ -85,7 +85,7 @@ DocumentFields read_document_fields(const nlohmann::json& body, const DocumentLi
   fields.name = reader.text("name", {.label = "Nom du document", .required = name_needed, .max_length = 255,
                                      .required_message = list.name_required_message});
   fields.description_given = body.contains("description");
-  if (auto description = reader.text("description", {.label = "Description", .max_length = 2000});
+  if (auto description = reader.text("description", {.label = "Description", .max_length = 2000, .required_message = {}});
       description && !description->empty())
     fields.description = *description;
   fields.is_required = reader.boolean("isRequired", "Document obligatoire", false);
