@@ -1,6 +1,8 @@
 // Payroll settings through the real service, and their ranges.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "payroll_settings/rules.hpp"
 #include "test_service.hpp"
 
@@ -116,6 +118,30 @@ TEST(PayrollSettings, ASaveReplacesTheRatesAndKeepsDecimalsExactly) {
                                   {s.school_id(kSaintMichel)})
                 ->integer("t"),
             1235);
+}
+
+TEST(PayrollSettings, SimultaneousFirstSavesMeetOnOneRow) {
+  TestService s;
+  const std::string director = s.token_for(kDirector);
+  const std::string year = year_in_progress(s);
+  const std::string path = path_of(s, kSaintMichel);
+  std::vector<Answer> answers(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    threads.emplace_back([&, i] {
+      answers[i] = s.post(path,
+                          json{{"yearId", year},
+                               {"defaultHourlyRates", {{{"level", "6e"}, {"rate", 2000 + 100 * static_cast<int>(i)}},
+                                                       {{"level", "Tle"}, {"rate", 3000}}}},
+                               {"calculationPeriod", "monthly"}},
+                          director);
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& a : answers) EXPECT_EQ(a.status, 200) << a.raw;
+  const std::string school = s.school_id(kSaintMichel);
+  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM payroll_settings WHERE school_id = ?", {school})->integer("n"), 1);
+  // The last save wins whole: its two rates, not a mix of several saves.
+  EXPECT_EQ(s.get(path + "?yearId=" + year, director).body["settings"]["defaultHourlyRates"].size(), 2u);
 }
 
 TEST(PayrollSettings, OutOfRangeValuesAreRefusedAndChangeNothing) {

@@ -1,6 +1,8 @@
 // Registration settings and the documents pupils provide, through the real service.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "registration_settings/rules.hpp"
 #include "test_service.hpp"
 
@@ -71,6 +73,24 @@ TEST(RegistrationSettings, ACreateSentTwiceUpdatesTheOneRow) {
   EXPECT_EQ(patched.body["onlineRegistrationEnabled"], false);
   EXPECT_EQ(patched.body["accountingEnabled"], true);
   EXPECT_EQ(patched.body["registrationStartAt"], "2026-09-01T08:00");
+}
+
+TEST(RegistrationSettings, SimultaneousCreatesMeetOnOneRow) {
+  TestService s;
+  const std::string director = s.token_for(kDirector);
+  const json body = {{"yearId", year_in_progress(s)}, {"onlineRegistrationEnabled", true}};
+  std::vector<Answer> answers(4);
+  std::vector<std::thread> threads;
+  for (auto& answer : answers) threads.emplace_back([&] { answer = s.post(settings_path(s, kSaintMichel), body, director); });
+  for (auto& t : threads) t.join();
+  int created = 0;
+  for (const auto& a : answers) {
+    EXPECT_TRUE(a.status == 201 || a.status == 200) << a.raw;
+    created += a.status == 201;
+    EXPECT_EQ(a.body["id"], answers[0].body["id"]);
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(count(s, "SELECT COUNT(*) AS n FROM registration_settings WHERE school_id = ?", s.school_id(kSaintMichel)), 1);
 }
 
 TEST(RegistrationSettings, RefusesWindowsEndingBeforeTheyStartAndUnknownYears) {
