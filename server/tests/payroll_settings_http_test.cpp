@@ -39,12 +39,12 @@ TEST(PayrollSettings, LevelsFollowTheCyclesOfTheSchoolsClasses) {
   auto demo = s.get(path_of(s, kLaureats) + "?yearId=" + year, s.token_for("comptable@demo.norvane.test"));
   ASSERT_EQ(demo.status, 200) << demo.raw;
   EXPECT_EQ(cycles_of(demo.body), (std::vector<std::string>{"PRIMAIRE", "COLLEGE", "LYCEE"}));
-  EXPECT_EQ(demo.body["levelsStructure"][2],
-            (json{{"cycle", "LYCEE"},
-                  {"cycleLabel", "Lycée"},
-                  {"levels", {{{"level", "2nde"}, {"label", "Seconde"}},
-                              {{"level", "1ere"}, {"label", "Première"}},
-                              {{"level", "Tle"}, {"label", "Terminale"}}}}}));
+  EXPECT_EQ(demo.body["levelsStructure"][2], (json{{"cycle", "LYCEE"},
+                                                   {"cycleLabel", "Lycée"},
+                                                   {"levels",
+                                                    {{{"level", "2nde"}, {"label", "Seconde"}},
+                                                     {{"level", "1ere"}, {"label", "Première"}},
+                                                     {{"level", "Tle"}, {"label", "Terminale"}}}}}));
   const json& settings = demo.body["settings"];
   EXPECT_EQ(settings["defaultHourlyRates"].size(), 13u);  // every level of the three cycles
   EXPECT_EQ(settings["defaultHourlyRates"][0], (json{{"level", "CI"}, {"rate", 2000}}));
@@ -66,8 +66,9 @@ TEST(PayrollSettings, LevelsFollowTheCyclesOfTheSchoolsClasses) {
   const json classes = s.get("/api/schools/" + s.school_id(kSaintMichel) + "/classrooms", director).body;
   ASSERT_EQ(classes["items"].size(), 3u);
   for (const auto& c : classes["items"])
-    ASSERT_EQ(s.request("DELETE", "/api/classrooms/" + c["id"].get<std::string>(), std::nullopt, bearer(director)).status,
-              200);
+    ASSERT_EQ(
+        s.request("DELETE", "/api/classrooms/" + c["id"].get<std::string>(), std::nullopt, bearer(director)).status,
+        200);
   auto empty = s.get(path_of(s, kSaintMichel) + "?yearId=" + year, director);
   EXPECT_EQ(cycles_of(empty.body),
             (std::vector<std::string>{"MATERNELLE", "PRIMAIRE", "COLLEGE", "LYCEE", "LICENCE", "MASTER"}));
@@ -97,10 +98,11 @@ TEST(PayrollSettings, ASaveReplacesTheRatesAndKeepsDecimalsExactly) {
   auto second = s.post(path, body, director);
   ASSERT_EQ(second.status, 200) << second.raw;
   EXPECT_EQ(second.body["id"], first.body["id"]);
-  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM payroll_settings WHERE school_id = ?",
-                                  {s.school_id(kSaintMichel)})
-                ->integer("n"),
-            1);
+  EXPECT_EQ(
+      s.app()
+          .db->query_one("SELECT COUNT(*) AS n FROM payroll_settings WHERE school_id = ?", {s.school_id(kSaintMichel)})
+          ->integer("n"),
+      1);
   auto read = s.get(path + "?yearId=" + year, director).body["settings"];
   EXPECT_EQ(read["defaultHourlyRates"], (json{{{"level", "5e"}, {"rate", 2600}}}));
   EXPECT_TRUE(read["extraSessionCoefficient"].is_null());
@@ -114,8 +116,10 @@ TEST(PayrollSettings, ASaveReplacesTheRatesAndKeepsDecimalsExactly) {
   read = s.get(path + "?yearId=" + year, director).body["settings"];
   EXPECT_EQ(read["taxRate"].dump(), "12.35");
   EXPECT_EQ(read["extraSessionCoefficient"].dump(), "1.5");
-  EXPECT_EQ(s.app().db->query_one("SELECT tax_rate_hundredths AS t FROM payroll_settings WHERE school_id = ?",
-                                  {s.school_id(kSaintMichel)})
+  EXPECT_EQ(s.app()
+                .db
+                ->query_one("SELECT tax_rate_hundredths AS t FROM payroll_settings WHERE school_id = ?",
+                            {s.school_id(kSaintMichel)})
                 ->integer("t"),
             1235);
 }
@@ -129,17 +133,20 @@ TEST(PayrollSettings, SimultaneousFirstSavesMeetOnOneRow) {
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < answers.size(); ++i)
     threads.emplace_back([&, i] {
-      answers[i] = s.post(path,
-                          json{{"yearId", year},
-                               {"defaultHourlyRates", {{{"level", "6e"}, {"rate", 2000 + 100 * static_cast<int>(i)}},
-                                                       {{"level", "Tle"}, {"rate", 3000}}}},
-                               {"calculationPeriod", "monthly"}},
-                          director);
+      answers[i] = s.post(
+          path,
+          json{{"yearId", year},
+               {"defaultHourlyRates",
+                {{{"level", "6e"}, {"rate", 2000 + 100 * static_cast<int>(i)}}, {{"level", "Tle"}, {"rate", 3000}}}},
+               {"calculationPeriod", "monthly"}},
+          director);
     });
   for (auto& t : threads) t.join();
   for (const auto& a : answers) EXPECT_EQ(a.status, 200) << a.raw;
   const std::string school = s.school_id(kSaintMichel);
-  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM payroll_settings WHERE school_id = ?", {school})->integer("n"), 1);
+  EXPECT_EQ(
+      s.app().db->query_one("SELECT COUNT(*) AS n FROM payroll_settings WHERE school_id = ?", {school})->integer("n"),
+      1);
   // The last save wins whole: its two rates, not a mix of several saves.
   EXPECT_EQ(s.get(path + "?yearId=" + year, director).body["settings"]["defaultHourlyRates"].size(), 2u);
 }
@@ -209,7 +216,8 @@ TEST(PayrollSettings, OnlyHeadsSaveThem) {
   TestService s;
   const std::string year = year_in_progress(s);
   const json body = {{"yearId", year}, {"defaultHourlyRates", json::array()}, {"calculationPeriod", "monthly"}};
-  for (const char* member : {"caissier@demo.norvane.test", "enseignant@demo.norvane.test", "comptable@demo.norvane.test"})
+  for (const char* member :
+       {"caissier@demo.norvane.test", "enseignant@demo.norvane.test", "comptable@demo.norvane.test"})
     EXPECT_EQ(s.post(path_of(s, kLaureats), body, s.token_for(member)).status, 403) << member;
   EXPECT_EQ(s.post(path_of(s, kLaureats), body).status, 401);
   EXPECT_EQ(s.get(path_of(s, kLaureats) + "?yearId=" + year).status, 401);
@@ -228,12 +236,12 @@ TEST(PayrollSettingsRules, RangesOfEachSetting) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {coefficient_problem, 1, true},        {coefficient_problem, 1.5, true},      {coefficient_problem, 10, true},
-      {coefficient_problem, 0.99, false},    {coefficient_problem, 10.01, false},   {coefficient_problem, 1.255, false},
-      {generation_day_problem, 1, true},     {generation_day_problem, 28, true},    {generation_day_problem, 0, false},
-      {generation_day_problem, 29, false},   {generation_day_problem, 3.5, false},  {tax_rate_problem, 0, true},
-      {tax_rate_problem, 100, true},         {tax_rate_problem, 12.35, true},       {tax_rate_problem, 0.01, true},
-      {tax_rate_problem, -0.01, false},      {tax_rate_problem, 100.5, false},      {tax_rate_problem, 3.333, false},
+      {coefficient_problem, 1, true},      {coefficient_problem, 1.5, true},     {coefficient_problem, 10, true},
+      {coefficient_problem, 0.99, false},  {coefficient_problem, 10.01, false},  {coefficient_problem, 1.255, false},
+      {generation_day_problem, 1, true},   {generation_day_problem, 28, true},   {generation_day_problem, 0, false},
+      {generation_day_problem, 29, false}, {generation_day_problem, 3.5, false}, {tax_rate_problem, 0, true},
+      {tax_rate_problem, 100, true},       {tax_rate_problem, 12.35, true},      {tax_rate_problem, 0.01, true},
+      {tax_rate_problem, -0.01, false},    {tax_rate_problem, 100.5, false},     {tax_rate_problem, 3.333, false},
   };
   for (const auto& c : cases) EXPECT_EQ(!c.rule(c.value).has_value(), c.accepted) << c.value;
 

@@ -56,8 +56,10 @@ TEST(TeacherRecruitmentSettings, BelongToTheYearInProgressAndACreateSentTwiceUpd
   auto again = s.post(path, body, director);
   ASSERT_EQ(again.status, 200) << again.raw;
   EXPECT_EQ(again.body["id"], first.body["id"]);
-  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM teacher_recruitment_settings WHERE school_id = ?",
-                                  {s.school_id(kSaintMichel)})
+  EXPECT_EQ(s.app()
+                .db
+                ->query_one("SELECT COUNT(*) AS n FROM teacher_recruitment_settings WHERE school_id = ?",
+                            {s.school_id(kSaintMichel)})
                 ->integer("n"),
             1);
   EXPECT_EQ(s.get(path, director).body["settings"], (json{{"id", first.body["id"]},
@@ -111,8 +113,9 @@ TEST(TeacherRecruitmentSettings, WritesAreForTheHeadsOfTheOwningSchool) {
   auto michel = s.post(settings_path(s, kSaintMichel), json{{"recruitmentEnabled", true}}, s.token_for(kDirector));
   ASSERT_EQ(michel.status, 201) << michel.raw;  // no year: the year in progress
   const std::string michel_one = "/api/teacher-recruitment-settings/" + michel.body["id"].get<std::string>();
-  const std::string laureats_one = "/api/teacher-recruitment-settings/" +
-                                   s.get(settings_path(s, kLaureats), s.token_for(kDirector)).body["settings"]["id"].get<std::string>();
+  const std::string laureats_one =
+      "/api/teacher-recruitment-settings/" +
+      s.get(settings_path(s, kLaureats), s.token_for(kDirector)).body["settings"]["id"].get<std::string>();
   EXPECT_EQ(s.patch(michel_one, json{{"recruitmentEnabled", false}}, s.token_for(kFirstSchoolHead)).status, 404);
   EXPECT_EQ(s.patch(laureats_one, json{{"recruitmentEnabled", false}}, s.token_for(kFirstSchoolHead)).status, 200);
   for (const char* member : {"caissier@demo.norvane.test", "enseignant@demo.norvane.test"}) {
@@ -138,16 +141,17 @@ TEST(TeacherRequiredDocuments, RemovedDocumentsLeaveTheListAndAnswer404) {
   auto blank = s.post(path, json{{"yearId", ""}, {"name", " "}}, director);
   EXPECT_EQ(blank.status, 422);
   EXPECT_EQ(blank.body["message"], "Le nom du document est requis");
-  auto added = s.post(path, json{{"yearId", ""}, {"name", "Lettre de motivation"}, {"description", nullptr},
-                                 {"isRequired", false}},
-                      director);
+  auto added = s.post(
+      path, json{{"yearId", ""}, {"name", "Lettre de motivation"}, {"description", nullptr}, {"isRequired", false}},
+      director);
   ASSERT_EQ(added.status, 201) << added.raw;
   EXPECT_EQ(added.body["isRequired"], false);
   EXPECT_EQ(s.get(path, director).body["items"].size(), 4u);  // an empty year is the year in progress
   const std::string one = "/api/teacher-required-documents/" + added.body["id"].get<std::string>();
   auto changed = s.patch(one, json{{"name", "Lettre"}, {"description", "Une page"}, {"isRequired", true}}, director);
   ASSERT_EQ(changed.status, 200) << changed.raw;
-  EXPECT_EQ(changed.body, (json{{"id", added.body["id"]}, {"name", "Lettre"}, {"description", "Une page"}, {"isRequired", true}}));
+  EXPECT_EQ(changed.body,
+            (json{{"id", added.body["id"]}, {"name", "Lettre"}, {"description", "Une page"}, {"isRequired", true}}));
 
   for (const char* member : {"caissier@demo.norvane.test", "enseignant@demo.norvane.test"})
     EXPECT_EQ(s.request("DELETE", one, std::nullopt, bearer(s.token_for(member))).status, 403) << member;

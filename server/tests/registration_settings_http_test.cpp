@@ -55,7 +55,8 @@ TEST(RegistrationSettings, ACreateSentTwiceUpdatesTheOneRow) {
   auto again = s.post(path, body, director);  // a replay from a stale screen
   ASSERT_EQ(again.status, 200) << again.raw;
   EXPECT_EQ(again.body["id"], first.body["id"]);
-  EXPECT_EQ(count(s, "SELECT COUNT(*) AS n FROM registration_settings WHERE school_id = ?", s.school_id(kSaintMichel)), 1);
+  EXPECT_EQ(count(s, "SELECT COUNT(*) AS n FROM registration_settings WHERE school_id = ?", s.school_id(kSaintMichel)),
+            1);
 
   auto read = s.get(path + "?yearId=" + year, s.token_for(kDirector));
   EXPECT_EQ(read.body["exists"], true);
@@ -81,7 +82,8 @@ TEST(RegistrationSettings, SimultaneousCreatesMeetOnOneRow) {
   const json body = {{"yearId", year_in_progress(s)}, {"onlineRegistrationEnabled", true}};
   std::vector<Answer> answers(4);
   std::vector<std::thread> threads;
-  for (auto& answer : answers) threads.emplace_back([&] { answer = s.post(settings_path(s, kSaintMichel), body, director); });
+  for (auto& answer : answers)
+    threads.emplace_back([&] { answer = s.post(settings_path(s, kSaintMichel), body, director); });
   for (auto& t : threads) t.join();
   int created = 0;
   for (const auto& a : answers) {
@@ -90,7 +92,8 @@ TEST(RegistrationSettings, SimultaneousCreatesMeetOnOneRow) {
     EXPECT_EQ(a.body["id"], answers[0].body["id"]);
   }
   EXPECT_EQ(created, 1);
-  EXPECT_EQ(count(s, "SELECT COUNT(*) AS n FROM registration_settings WHERE school_id = ?", s.school_id(kSaintMichel)), 1);
+  EXPECT_EQ(count(s, "SELECT COUNT(*) AS n FROM registration_settings WHERE school_id = ?", s.school_id(kSaintMichel)),
+            1);
 }
 
 TEST(RegistrationSettings, RefusesWindowsEndingBeforeTheyStartAndUnknownYears) {
@@ -127,8 +130,9 @@ TEST(RegistrationSettings, RefusesWindowsEndingBeforeTheyStartAndUnknownYears) {
   auto backwards = s.post(path, refused[0].body, director);
   EXPECT_EQ(backwards.body["message"], "La date de fin doit être postérieure ou égale à la date de début.");
   // Through a change too: the new end against the stored start.
-  EXPECT_EQ(s.patch("/api/registration-settings/" + id, json{{"registrationEndAt", "2000-01-01T00:00"}}, director).status,
-            422);
+  EXPECT_EQ(
+      s.patch("/api/registration-settings/" + id, json{{"registrationEndAt", "2000-01-01T00:00"}}, director).status,
+      422);
   EXPECT_EQ(s.get(path + "?yearId=" + year, director).body, demo.body);  // nothing changed
   EXPECT_EQ(s.get(path + "?yearId=not-a-year", director).status, 404);
   EXPECT_EQ(s.get(path, director).status, 422);
@@ -148,11 +152,13 @@ TEST(RegistrationSettings, WritesAreForTheHeadsOfTheOwningSchool) {
                     s.token_for(kFirstSchoolHead))
                 .status,
             404);
-  for (const char* member : {"caissier@demo.norvane.test", "enseignant@demo.norvane.test", "comptable@demo.norvane.test"}) {
+  for (const char* member :
+       {"caissier@demo.norvane.test", "enseignant@demo.norvane.test", "comptable@demo.norvane.test"}) {
     EXPECT_EQ(s.post(settings_path(s, kLaureats), body, s.token_for(member)).status, 403) << member;
-    EXPECT_EQ(s.patch("/api/registration-settings/" + laureats_id, json{{"accountingEnabled", false}}, s.token_for(member))
-                  .status,
-              403)
+    EXPECT_EQ(
+        s.patch("/api/registration-settings/" + laureats_id, json{{"accountingEnabled", false}}, s.token_for(member))
+            .status,
+        403)
         << member;
   }
   EXPECT_EQ(s.post(settings_path(s, kLaureats), body).status, 401);
@@ -201,10 +207,11 @@ TEST(RequiredDocuments, RemovedDocumentsLeaveTheListAndAnswer404) {
   EXPECT_EQ(s.patch(one, json{{"name", "Retour"}}, director).status, 404);
   EXPECT_EQ(s.request("DELETE", one, std::nullopt, bearer(director)).status, 404);
   // The row stays for the applications that point at it.
-  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM required_documents WHERE id = ? AND deleted_at IS NOT NULL",
-                                  {id})
-                ->integer("n"),
-            1);
+  EXPECT_EQ(
+      s.app()
+          .db->query_one("SELECT COUNT(*) AS n FROM required_documents WHERE id = ? AND deleted_at IS NOT NULL", {id})
+          ->integer("n"),
+      1);
 }
 
 TEST(RequiredDocuments, AnotherSchoolsDocumentsAreInvisible) {
@@ -218,7 +225,8 @@ TEST(RequiredDocuments, AnotherSchoolsDocumentsAreInvisible) {
   EXPECT_EQ(s.patch(one, json{{"name", "x"}}, head).status, 404);
   EXPECT_EQ(s.request("DELETE", one, std::nullopt, bearer(head)).status, 404);
   const std::string laureats_doc =
-      s.get("/api/schools/" + s.school_id(kLaureats) + "/required-documents?yearId=" + year, head).body["items"][0]["id"];
+      s.get("/api/schools/" + s.school_id(kLaureats) + "/required-documents?yearId=" + year, head)
+          .body["items"][0]["id"];
   for (const char* member : {"caissier@demo.norvane.test", "enseignant@demo.norvane.test"})
     EXPECT_EQ(s.patch("/api/required-documents/" + laureats_doc, json{{"name", "x"}}, s.token_for(member)).status, 403)
         << member;

@@ -50,8 +50,9 @@ std::optional<std::string> calculation_period_problem(const std::string& code) {
 
 std::optional<std::string> hourly_rate_problem(const std::string& level, double rate) {
   if (!std::isfinite(rate) || rate != std::floor(rate) || rate <= 0 || rate > static_cast<double>(kHighestHourlyRate))
-    return "Le taux horaire de « " + level_label(level) + " » doit être un nombre entier de francs supérieur à 0 (au plus " +
-           std::to_string(kHighestHourlyRate) + ").";
+    return "Le taux horaire de « " + level_label(level) +
+           " » doit être un nombre entier de francs supérieur à 0 (au plus " + std::to_string(kHighestHourlyRate) +
+           ").";
   return std::nullopt;
 }
 

@@ -18,9 +18,9 @@ inline constexpr std::int64_t kHighestCoefficientHundredths = 1000;
 std::optional<std::int64_t> hundredths(double value);
 
 // Each answers the French message refusing the value, or nullopt.
-std::optional<std::string> coefficient_problem(double value);      // 1 to 10, two decimals at most
-std::optional<std::string> generation_day_problem(double value);   // a whole day 1 to 28
-std::optional<std::string> tax_rate_problem(double value);         // 0 to 100, two decimals at most
+std::optional<std::string> coefficient_problem(double value);                    // 1 to 10, two decimals at most
+std::optional<std::string> generation_day_problem(double value);                 // a whole day 1 to 28
+std::optional<std::string> tax_rate_problem(double value);                       // 0 to 100, two decimals at most
 std::optional<std::string> calculation_period_problem(const std::string& code);  // monthly | bimonthly
 // A rate of `level_label`: a whole number of FCFA above 0.
 std::optional<std::string> hourly_rate_problem(const std::string& level_label, double rate);

@@ -17,7 +17,8 @@ std::size_t catalogue_rank(const std::string& level) {
 }
 }  // namespace
 
-std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id, const std::string& year_id) {
+std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id,
+                                          const std::string& year_id) {
   auto row = db.query_one(
       "SELECT id, extra_session_coefficient_hundredths, payroll_generation_day, calculation_period, "
       "tax_rate_hundredths FROM payroll_settings WHERE school_id = ? AND academic_year_id = ?",
@@ -57,7 +58,8 @@ StoredSettings save_settings(store::Database& db, const std::string& school_id, 
           ->text("id");
   db.execute("DELETE FROM payroll_hourly_rates WHERE payroll_settings_id = ?", {id});
   for (const auto& r : s.rates)
-    db.execute("INSERT INTO payroll_hourly_rates (payroll_settings_id, level, rate) VALUES (?, ?, ?)", {id, r.level, r.rate});
+    db.execute("INSERT INTO payroll_hourly_rates (payroll_settings_id, level, rate) VALUES (?, ?, ?)",
+               {id, r.level, r.rate});
   return *settings_of(db, school_id, year_id);
 }
 

@@ -28,7 +28,8 @@ struct StoredSettings {
   Settings settings;  // rates in catalogue order of their levels
 };
 
-std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id, const std::string& year_id);
+std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id,
+                                          const std::string& year_id);
 
 // Creates or updates the settings of (school, year); the rate list replaces the stored one.
 StoredSettings save_settings(store::Database& db, const std::string& school_id, const std::string& year_id,

@@ -45,10 +45,12 @@ Settings read_settings(const json& body, Settings base) {
   if (body.contains("recruitmentEndAt"))
     base.recruitment_end_at = shared::read_date_time(reader, body, "recruitmentEndAt", "Date de fin");
   if (body.contains("maxApplications"))
-    base.max_applications = reader.integer(
-        "maxApplications", {.label = "Limite de candidatures", .min = 0, .max = kMostApplications, .required_message = {}});
+    base.max_applications =
+        reader.integer("maxApplications",
+                       {.label = "Limite de candidatures", .min = 0, .max = kMostApplications, .required_message = {}});
   if (body.contains("welcomeMessage")) {
-    auto message = reader.text("welcomeMessage", {.label = "Message d'accueil", .max_length = 5000, .required_message = {}});
+    auto message =
+        reader.text("welcomeMessage", {.label = "Message d'accueil", .max_length = 5000, .required_message = {}});
     base.welcome_message = message && !message->empty() ? message : std::nullopt;
   }
   reader.finish();
@@ -97,8 +99,8 @@ Reply create_doc(RequestContext& ctx) {
   const json& body = ctx.body_object();
   auto year = shared::named_or_current_year(*ctx.app.db, shared::body_text(body, "yearId"));
   auto fields = shared::read_document_fields(body, kDocs, true);
-  return Reply(shared::document_json(shared::insert_document(*ctx.app.db, kDocs, ctx.school().school_id, year.id, fields)),
-               201);
+  return Reply(
+      shared::document_json(shared::insert_document(*ctx.app.db, kDocs, ctx.school().school_id, year.id, fields)), 201);
 }
 
 Reply update_doc(RequestContext& ctx) {
@@ -118,9 +120,8 @@ Reply remove_doc(RequestContext& ctx) {
 
 void register_routes(http::Router& r, App&) {
   r.resolver("teacher-recruitment-settings", school_of_settings);
-  r.resolver("teacher-required-document", [](store::Database& db, const std::string& id) {
-    return shared::school_of_document(db, kDocs, id);
-  });
+  r.resolver("teacher-required-document",
+             [](store::Database& db, const std::string& id) { return shared::school_of_document(db, kDocs, id); });
 
   r.get("/api/schools/{schoolId}/teacher-recruitment-settings", Access::school(tests::any_member), read);
   r.post("/api/schools/{schoolId}/teacher-recruitment-settings", Access::school(tests::director), create);

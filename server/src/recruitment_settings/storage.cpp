@@ -20,7 +20,8 @@ StoredSettings to_settings(const store::Row& row) {
 }
 }  // namespace
 
-std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id, const std::string& year_id) {
+std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id,
+                                          const std::string& year_id) {
   auto row = db.query_one(std::string(kColumns) + "WHERE school_id = ? AND academic_year_id = ?", {school_id, year_id});
   if (!row) return std::nullopt;
   return to_settings(*row);

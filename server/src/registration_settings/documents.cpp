@@ -15,17 +15,20 @@ std::string columns(const DocumentList& list) {
 }
 
 Document to_document(const store::Row& row) {
-  return {row.text("id"),        row.text("school_id"),           row.text("academic_year_id"),
-          row.text("name"),      row.optional_text("description"), row.boolean("is_required")};
+  return {row.text("id"),
+          row.text("school_id"),
+          row.text("academic_year_id"),
+          row.text("name"),
+          row.optional_text("description"),
+          row.boolean("is_required")};
 }
 }  // namespace
 
 std::vector<Document> list_documents(store::Database& db, const DocumentList& list, const std::string& school_id,
                                      const std::string& year_id) {
   std::vector<Document> out;
-  for (const auto& row : db.query(columns(list) +
-                                      "WHERE school_id = ? AND academic_year_id = ? AND deleted_at IS NULL "
-                                      "ORDER BY position, id",
+  for (const auto& row : db.query(columns(list) + "WHERE school_id = ? AND academic_year_id = ? AND deleted_at IS NULL "
+                                                  "ORDER BY position, id",
                                   {school_id, year_id}))
     out.push_back(to_document(row));
   return out;
@@ -38,16 +41,16 @@ std::optional<Document> find_document(store::Database& db, const DocumentList& l
 }
 
 std::optional<std::string> school_of_document(store::Database& db, const DocumentList& list, const std::string& id) {
-  auto row = db.query_one(std::string("SELECT school_id FROM ") + list.table + " WHERE id = ? AND deleted_at IS NULL",
-                          {id});
+  auto row =
+      db.query_one(std::string("SELECT school_id FROM ") + list.table + " WHERE id = ? AND deleted_at IS NULL", {id});
   if (!row) return std::nullopt;
   return row->text("school_id");
 }
 
 Document insert_document(store::Database& db, const DocumentList& list, const std::string& school_id,
                          const std::string& year_id, const DocumentFields& fields) {
-  Document d{crypto::uuid_v4(), school_id, year_id, fields.name.value_or(""), fields.description,
-             fields.is_required.value_or(true)};
+  Document d{crypto::uuid_v4(),        school_id,          year_id,
+             fields.name.value_or(""), fields.description, fields.is_required.value_or(true)};
   const std::string now = clock::now_iso();
   // Removed documents keep their place: positions only grow.
   auto last = db.query_one(std::string("SELECT COALESCE(MAX(position), 0) AS last FROM ") + list.table +
@@ -73,8 +76,9 @@ Document update_document(store::Database& db, const DocumentList& list, Document
 
 void remove_document(store::Database& db, const DocumentList& list, const std::string& id) {
   const std::string now = clock::now_iso();
-  db.execute(std::string("UPDATE ") + list.table + " SET deleted_at = ?, updated_at = ? WHERE id = ? AND deleted_at IS NULL",
-             {now, now, id});
+  db.execute(
+      std::string("UPDATE ") + list.table + " SET deleted_at = ?, updated_at = ? WHERE id = ? AND deleted_at IS NULL",
+      {now, now, id});
 }
 
 DocumentFields read_document_fields(const nlohmann::json& body, const DocumentList& list, bool creating) {
@@ -82,10 +86,13 @@ DocumentFields read_document_fields(const nlohmann::json& body, const DocumentLi
   DocumentFields fields;
   // A name sent blank is refused on an update too; only an absent one is kept.
   const bool name_needed = creating || body.contains("name");
-  fields.name = reader.text("name", {.label = "Nom du document", .required = name_needed, .max_length = 255,
+  fields.name = reader.text("name", {.label = "Nom du document",
+                                     .required = name_needed,
+                                     .max_length = 255,
                                      .required_message = list.name_required_message});
   fields.description_given = body.contains("description");
-  if (auto description = reader.text("description", {.label = "Description", .max_length = 2000, .required_message = {}});
+  if (auto description =
+          reader.text("description", {.label = "Description", .max_length = 2000, .required_message = {}});
       description && !description->empty())
     fields.description = *description;
   fields.is_required = reader.boolean("isRequired", "Document obligatoire", false);

@@ -48,8 +48,7 @@ std::optional<std::string> school_of_document(store::Database& db, const Documen
 // A new document at the end of the list; a missing `is_required` means compulsory.
 Document insert_document(store::Database& db, const DocumentList& list, const std::string& school_id,
                          const std::string& year_id, const DocumentFields& fields);
-Document update_document(store::Database& db, const DocumentList& list, Document current,
-                         const DocumentFields& fields);
+Document update_document(store::Database& db, const DocumentList& list, Document current, const DocumentFields& fields);
 void remove_document(store::Database& db, const DocumentList& list, const std::string& id);
 
 // Reads name, description and isRequired from a body (422 with French messages): the

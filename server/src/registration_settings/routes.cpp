@@ -107,9 +107,8 @@ Reply remove_doc(RequestContext& ctx) {
 
 void register_routes(http::Router& r, App&) {
   r.resolver("registration-settings", school_of_settings);
-  r.resolver("required-document", [](store::Database& db, const std::string& id) {
-    return school_of_document(db, kPupilDocuments, id);
-  });
+  r.resolver("required-document",
+             [](store::Database& db, const std::string& id) { return school_of_document(db, kPupilDocuments, id); });
 
   r.get("/api/schools/{schoolId}/registration-settings", Access::school(tests::any_member), read);
   r.post("/api/schools/{schoolId}/registration-settings", Access::school(tests::director), create);

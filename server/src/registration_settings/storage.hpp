@@ -22,7 +22,8 @@ struct StoredSettings {
   Settings settings;
 };
 
-std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id, const std::string& year_id);
+std::optional<StoredSettings> settings_of(store::Database& db, const std::string& school_id,
+                                          const std::string& year_id);
 std::optional<StoredSettings> find_settings(store::Database& db, const std::string& id);
 std::optional<std::string> school_of_settings(store::Database& db, const std::string& id);
 
