@@ -16,6 +16,9 @@
   FAMILY(fee_grid)               \
   FAMILY(payment_settings)       \
   FAMILY(join_requests)          \
+  FAMILY(registration_settings)  \
+  FAMILY(recruitment_settings)   \
+  FAMILY(payroll_settings)       \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -30,6 +33,9 @@
   SEEDED(fee_grid)                      \
   SEEDED(payment_settings)              \
   SEEDED(join_requests)                 \
+  SEEDED(registration_settings)         \
+  SEEDED(recruitment_settings)          \
+  SEEDED(payroll_settings)              \
   SEEDED(notifications)
 
 namespace norvane {
