@@ -230,23 +230,25 @@ function CycleBlock({
             />
             <span className="text-xs text-slate-500">(Entree pour appliquer)</span>
           </div>
-          <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3">
+          <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4">
             {cycle.levels.map(({ level, label }) => (
-              <div key={level} className="flex items-center gap-2">
-                <label htmlFor={`${panelId}-${level}`} className="w-28 shrink-0 text-sm text-slate-700">
+              <div key={level} className="flex flex-col gap-1">
+                <label htmlFor={`${panelId}-${level}`} className="text-sm text-slate-700">
                   {label}
                 </label>
-                <Input
-                  id={`${panelId}-${level}`}
-                  type="number"
-                  inputMode="numeric"
-                  min={0}
-                  step={1}
-                  className="h-9"
-                  value={rates[level] ?? ''}
-                  onChange={(event) => onRates({ ...rates, [level]: event.target.value })}
-                />
-                <span className="shrink-0 text-xs text-slate-500">XOF/h</span>
+                <div className="flex items-center gap-2">
+                  <Input
+                    id={`${panelId}-${level}`}
+                    type="number"
+                    inputMode="numeric"
+                    min={0}
+                    step={1}
+                    className="h-9 min-w-0 flex-1"
+                    value={rates[level] ?? ''}
+                    onChange={(event) => onRates({ ...rates, [level]: event.target.value })}
+                  />
+                  <span className="shrink-0 text-xs text-slate-500">XOF/h</span>
+                </div>
               </div>
             ))}
           </div>
