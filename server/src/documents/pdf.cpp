@@ -115,12 +115,11 @@ double layout_width(const Layout& layout) {
 // ------------------------------------------------------------------ drawing items
 
 struct Item {
-  enum Kind { Text, Fill, Box, Rule } kind = Text;
+  enum Kind { Text, TextLine, Fill, Box, Rule } kind = Text;
   Layout layout;
+  int line = 0;  // TextLine: the line of `layout`, drawn with its baseline at y
   double x = 0, y = 0, w = 0, h = 0;
   double grey = 0;
-  // Text only: drawn only between these heights (a paragraph split across pages).
-  std::optional<std::pair<double, double>> clip;
 };
 
 struct PageItems {
@@ -205,37 +204,33 @@ struct SpaceBlock {
 };
 struct PageBreakBlock {};
 
-// A paragraph is placed line by line: what does not fit goes on to the next page.
-void place_split(Flow& flow, const Layout& layout, double x, double grey, double gap_after) {
-  std::vector<std::pair<double, double>> lines;  // top and bottom of each line, in points
+// A paragraph is placed line by line: the lines that do not fit go on to the next page.
+// Each line is its own drawing item, so that text extraction, search and copy find every
+// line once, on the page where it shows.
+void place_lines(Flow& flow, const Layout& layout, double x, double grey, double gap_after) {
+  struct Line {
+    double top, bottom, baseline, x;
+  };
+  std::vector<Line> lines;
   PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
   do {
     int y0 = 0, y1 = 0;
+    PangoRectangle logical;
     pango_layout_iter_get_line_yrange(iter, &y0, &y1);
-    lines.emplace_back(to_pt(y0), to_pt(y1));
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    lines.push_back({to_pt(y0), to_pt(y1), to_pt(pango_layout_iter_get_baseline(iter)), to_pt(logical.x)});
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
 
-  std::size_t next = 0;
-  while (next < lines.size()) {
-    double offset = lines[next].first;
-    std::size_t last = next;
-    while (last < lines.size() && lines[last].second - offset <= flow.room()) ++last;
-    if (last == next) {
-      if (!flow.at_top()) {
-        flow.new_page();
-        continue;
-      }
-      last = next + 1;  // a line taller than a page: drawn cut rather than lost
-    }
-    double shown = lines[last - 1].second - offset;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    double height = line.bottom - line.top;
+    flow.ensure(height);
     Item it;
-    it.kind = Item::Text, it.layout = layout, it.x = x, it.y = flow.y() - offset, it.grey = grey;
-    it.clip = std::make_pair(flow.y(), flow.y() + shown);
+    it.kind = Item::TextLine, it.layout = layout, it.line = static_cast<int>(i);
+    it.x = x + line.x, it.y = flow.y() + (line.baseline - line.top), it.grey = grey;
     flow.add(std::move(it));
-    flow.advance(shown);
-    next = last;
-    if (next < lines.size()) flow.new_page();
+    flow.advance(height);
   }
   flow.advance(gap_after);
 }
@@ -285,7 +280,7 @@ void place(Flow& flow, const ParagraphBlock& p) {
   const Geometry& g = flow.geometry();
   Layout layout =
       text_layout(flow.context(), p.text, {p.style.size, p.style.bold, p.style.italic}, g.width, p.style.align);
-  place_split(flow, layout, g.left, p.style.grey, p.style.size * 0.6);
+  place_lines(flow, layout, g.left, p.style.grey, p.style.size * 0.6);
 }
 
 void place(Flow& flow, const HeadingBlock& h) {
@@ -430,17 +425,17 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
   return CAIRO_STATUS_SUCCESS;
 }
 
-void draw_item(cairo_t* cr, const Item& it, const Geometry& g) {
+void draw_item(cairo_t* cr, const Item& it) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, it.grey, it.grey, it.grey);
   switch (it.kind) {
     case Item::Text:
-      if (it.clip) {
-        cairo_rectangle(cr, 0, it.clip->first, g.page_w, it.clip->second - it.clip->first);
-        cairo_clip(cr);
-      }
       cairo_move_to(cr, it.x, it.y);
       pango_cairo_show_layout(cr, it.layout.get());
+      break;
+    case Item::TextLine:
+      cairo_move_to(cr, it.x, it.y);
+      pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(it.layout.get(), it.line));
       break;
     case Item::Fill:
       cairo_rectangle(cr, it.x, it.y, it.w, it.h);
@@ -531,13 +526,13 @@ std::string Document::render() const {
     const auto& pages = flow.pages();
     const double footer_y = g.page_h - margins_.bottom * kPointsPerMm - 9;
     for (std::size_t n = 0; n < pages.size(); ++n) {
-      for (const auto& item : pages[n].items) draw_item(cr, item, g);
+      for (const auto& item : pages[n].items) draw_item(cr, item);
       Layout number = text_layout(ctx.get(), "Page " + std::to_string(n + 1) + " / " + std::to_string(pages.size()),
                                   {8}, 0, Align::Right);
-      draw_item(cr, Item{Item::Text, number, g.left + g.width - layout_width(number), footer_y, 0, 0, 0.35, {}}, g);
+      draw_item(cr, Item{Item::Text, number, 0, g.left + g.width - layout_width(number), footer_y, 0, 0, 0.35});
       if (!footer_note_.empty()) {
         Layout note = text_layout(ctx.get(), footer_note_, {7.5}, g.width * 0.75, Align::Left, 10);
-        draw_item(cr, Item{Item::Text, note, g.left, footer_y, 0, 0, 0.35, {}}, g);
+        draw_item(cr, Item{Item::Text, note, 0, g.left, footer_y, 0, 0, 0.35});
       }
       cairo_show_page(cr);
     }

@@ -229,7 +229,7 @@ std::string safe_file_name(std::string_view name, std::size_t max_chars) {
     append_piece(cleaned, name.substr(i, len));
     i += len;
   }
-  return cap_length(trim_edges(cleaned), max_chars);
+  return cap_length(cleaned, max_chars);
 }
 
 std::string ascii_file_name(std::string_view name, std::size_t max_chars) {
@@ -248,7 +248,7 @@ std::string ascii_file_name(std::string_view name, std::size_t max_chars) {
       append_piece(out, "-");
     }
   }
-  return cap_length(trim_edges(out), max_chars);
+  return cap_length(out, max_chars);
 }
 
 }  // namespace norvane::documents
