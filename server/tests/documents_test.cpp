@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -328,7 +329,7 @@ Document payment_report(int rows) {
                               : (i % 2 ? "à jour" : "en retard");
     t.rows.push_back({std::to_string(i), pupil(i) + " Françoise", note, format_fcfa(paid), format_fcfa(250000 - i)});
   }
-  t.totals = std::vector<std::string>{"", "Total", "", format_fcfa(total), ""};
+  t.totals = {"", "Total", "", format_fcfa(total), ""};
   doc.table(std::move(t));
   doc.footer_note("Édité le 16/12/2026");
   return doc;
@@ -341,7 +342,7 @@ Document receipt(std::int64_t amount) {
   Table t;
   t.columns = {{"Libellé", 0.6}, {"Montant", 0.4, Align::Right, false}};
   t.rows = {{"Scolarité — tranche 2", format_fcfa(amount)}, {"Frais d'examen", format_fcfa(0)}};
-  t.totals = std::vector<std::string>{"Total", format_fcfa(amount)};
+  t.totals = {"Total", format_fcfa(amount)};
   doc.table(std::move(t));
   doc.paragraph("Arrêté le présent reçu à la somme de " + fcfa_in_words(amount) + ".", {9, false, true});
   return doc;
@@ -413,7 +414,7 @@ TEST(DocumentRenderRules, LongParagraphsAndEmptyTablesFlowOverPages) {
   for (int i = 1; i <= 900; ++i) words += "mot" + std::to_string(10000 + i) + (i % 37 ? " " : "\n");
   doc.paragraph(words);
   doc.page_break();
-  doc.table({{{"Nom", 1}, {"Classe", 1}}, {}, std::nullopt, "Aucun élève inscrit."});
+  doc.table({.columns = {{"Nom", 1}, {"Classe", 1}}, .empty_text = "Aucun élève inscrit."});
   doc.paragraph("Texte invalide : abc\xff" "def fin.");
   std::string pdf = doc.render();
   if (!have_tool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -441,9 +442,12 @@ TEST(DocumentRenderRules, LongParagraphsAndEmptyTablesFlowOverPages) {
 TEST(DocumentRenderRules, ReceiptsRenderFastAndInParallel) {
   std::string first = receipt(125000).render();
   auto start = std::chrono::steady_clock::now();
+  std::clock_t cpu_start = std::clock();
   for (int i = 0; i < 200; ++i) ASSERT_EQ(receipt(1000 + i).render().rfind("%PDF-", 0), 0u);
   auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("[ documents ] 200 A5 one-table renders: %.1f ms (%.2f ms each)\n", ms, ms / 200);
+  double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+  std::printf("[ documents ] 200 A5 one-table renders: %.1f ms wall, %.1f ms CPU (%.2f ms each)\n", ms, cpu_ms,
+              cpu_ms / 200);
 
   // Four threads at once share the one font map.
   std::vector<std::string> outputs(4);

@@ -409,8 +409,8 @@ void place(Flow& flow, const Table& t) {
       draw_row(flow, rows[i], widths, i % 2 ? kStripeFill : 1);
     }
   }
-  if (t.totals) {
-    Row totals = table_row(flow, t, widths, *t.totals, true, max_cell);
+  if (!t.totals.empty()) {
+    Row totals = table_row(flow, t, widths, t.totals, true, max_cell);
     if (totals.height > flow.room()) {
       flow.new_page();
       draw_row(flow, header, widths, kHeaderFill);

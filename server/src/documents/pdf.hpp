@@ -21,7 +21,7 @@
 //                           {"Nom & prénom", 0.52},
 //                           {"Reste", 0.40, Align::Right, /*wrap=*/false}}};
 //   for (...) table.rows.push_back({std::to_string(n), pupil.fullname, format_fcfa(rest)});
-//   table.totals = {{"", "Total", format_fcfa(sum)}};
+//   table.totals = {"", "Total", format_fcfa(sum)};
 //   doc.table(std::move(table));
 //   doc.footer_note("Édité le 16/12/2026");
 //   return pdf_reply(doc.render(), "liste-eleves-6e-A");
@@ -33,7 +33,6 @@
 // first render, and kept in one shared font map; text layout runs under a process-wide
 // lock (the font map's caches are not thread-safe), the PDF writing outside it. A
 // one-page receipt renders in about a millisecond.
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,8 +85,9 @@ struct Table {
   std::vector<Column> columns;
   // One text per column (missing cells are empty, extra cells are ignored).
   std::vector<std::vector<std::string>> rows;
-  // A last row in bold, on a grey background, kept on the page of the last rows.
-  std::optional<std::vector<std::string>> totals;
+  // A last row in bold on a grey background (none when empty), e.g.
+  // `table.totals = {"", "Total", format_fcfa(sum)};`.
+  std::vector<std::string> totals;
   // Shown in one cell across the table when there are no rows ("Aucun élève.").
   std::string empty_text;
   double font_size = 9;  // points
