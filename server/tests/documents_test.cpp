@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -28,15 +28,9 @@ TEST(DocumentTextRules, GroupsDigitsWithAPlainSpace) {
     const char* grouped;
   };
   const Case cases[] = {
-      {0, "0"},
-      {7, "7"},
-      {999, "999"},
-      {1000, "1 000"},
-      {12345, "12 345"},
-      {1234567, "1 234 567"},
-      {-5000, "-5 000"},
-      {-999, "-999"},
-      {std::numeric_limits<std::int64_t>::min(), "-9 223 372 036 854 775 808"},
+      {0, "0"},          {7, "7"},          {999, "999"},
+      {1000, "1 000"},   {12345, "12 345"}, {1234567, "1 234 567"},
+      {-5000, "-5 000"}, {-999, "-999"},    {std::numeric_limits<std::int64_t>::min(), "-9 223 372 036 854 775 808"},
   };
   for (const auto& c : cases) EXPECT_EQ(group_digits(c.value), c.grouped) << c.value;
   EXPECT_EQ(format_fcfa(125000), "125 000 FCFA");
@@ -127,12 +121,12 @@ TEST(DocumentTextRules, SafeFileNames) {
       {"liste-eleves-6e A  Bilingue.pdf", "liste-eleves-6e-A-Bilingue.pdf"},
       {"état: «Bilan»/2025?.csv", "état-«Bilan»-2025.csv"},
       {"Fiche élève Çà œuvre", "Fiche-élève-Çà-œuvre"},
-      {"a\x01" "b\tc\r\nd\x7f" "e", "a-b-c-d-e"},
+      {"a\001b\tc\r\nd\177e", "a-b-c-d-e"},
       {"  ../../etc/passwd ", "etc-passwd"},
       {"C:\\Windows\\a*b|c<d>e\"f", "C-Windows-a-b-c-d-e-f"},
-      {"reçu\xC2\xA0n\xE2\x80\xAF" "12", "reçu-n-12"},           // no-break and narrow no-break spaces
-      {"recu\xE2\x80\xAE" "fdp.exe", "recu-fdp.exe"},             // a right-to-left override
-      {"bad \xff\xfe bytes \xC3", "bad-bytes"},                   // invalid and truncated UTF-8
+      {"reçu\u00A0n\u202F12", "reçu-n-12"},      // no-break and narrow no-break spaces
+      {"recu\u202Efdp.exe", "recu-fdp.exe"},     // a right-to-left override
+      {"bad \xff\xfe bytes \xC3", "bad-bytes"},  // invalid and truncated UTF-8
       {"", "document"},
       {"???", "document"},
       {"???.pdf", "document.pdf"},
@@ -213,6 +207,8 @@ TEST(CsvRules, FileHasBomSemicolonsAndCrlf) {
 // --------------------------------------------------------------- download replies
 
 namespace {
+const std::string kBom = "\xEF\xBB\xBF";
+
 std::string header_of(const http::Reply& r, const std::string& name) {
   std::string found;
   for (const auto& [n, v] : r.headers)
@@ -243,14 +239,15 @@ TEST(DocumentReplyRules, PdfAndCsvDownloads) {
        "attachment; filename=\"Set-Cookie-x-1.csv\"; filename*=UTF-8''Set-Cookie-x%3D1.csv"},
   };
   for (const auto& c : cases) {
-    http::Reply r = c.pdf ? pdf_reply("%PDF-1.5 body", c.name) : csv_reply("\xEF\xBB\xBF" "a\r\n", c.name);
+    const std::string body = c.pdf ? "%PDF-1.5 body" : kBom + "a\r\n";
+    http::Reply r = c.pdf ? pdf_reply(body, c.name) : csv_reply(body, c.name);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.content_type, c.content_type) << c.name;
     EXPECT_EQ(header_of(r, "Content-Disposition"), c.disposition) << c.name;
     EXPECT_EQ(header_of(r, "Cache-Control"), "no-store");
     EXPECT_EQ(header_of(r, "X-Content-Type-Options"), "nosniff");
     ASSERT_TRUE(r.raw);
-    EXPECT_EQ(*r.raw, c.pdf ? "%PDF-1.5 body" : "\xEF\xBB\xBF" "a\r\n");
+    EXPECT_EQ(*r.raw, body);
   }
 }
 
@@ -414,8 +411,13 @@ TEST(DocumentRenderRules, LongParagraphsAndEmptyTablesFlowOverPages) {
   for (int i = 1; i <= 900; ++i) words += "mot" + std::to_string(10000 + i) + (i % 37 ? " " : "\n");
   doc.paragraph(words);
   doc.page_break();
-  doc.table({.columns = {{"Nom", 1}, {"Classe", 1}}, .empty_text = "Aucun élève inscrit."});
-  doc.paragraph("Texte invalide : abc\xff" "def fin.");
+  Table empty;
+  empty.columns = {{"Nom", 1}, {"Classe", 1}};
+  empty.empty_text = "Aucun élève inscrit.";
+  doc.table(std::move(empty));
+  doc.paragraph(
+      "Texte invalide : abc\xff"
+      "def fin.");
   std::string pdf = doc.render();
   if (!have_tool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   std::string text = pdf_text(pdf);
@@ -460,8 +462,8 @@ TEST(DocumentRenderRules, ReceiptsRenderFastAndInParallel) {
 
   if (!have_tool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   std::string text = pdf_text(first);
-  for (const char* s : {"Reçu de paiement", "KOFFI Ama Éléonore", "125 000 FCFA", "Page 1 / 1",
-                        "cent vingt-cinq mille francs CFA"})
+  for (const char* s :
+       {"Reçu de paiement", "KOFFI Ama Éléonore", "125 000 FCFA", "Page 1 / 1", "cent vingt-cinq mille francs CFA"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
   for (const auto& out : outputs) EXPECT_EQ(pdf_text(out), text);
 }

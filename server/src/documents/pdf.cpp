@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr const char* kFontFamily = "DejaVu Sans";
-constexpr double kFooterHeight = 16;   // reserved above the bottom margin
+constexpr double kFooterHeight = 16;  // reserved above the bottom margin
 constexpr double kCellPadX = 4, kCellPadY = 2.5;
 constexpr double kRuleGrey = 0.55, kHeaderFill = 0.88, kStripeFill = 0.96;
 
@@ -250,8 +250,7 @@ void place(Flow& flow, const Header& h) {
     lines.push_back({text_layout(ctx, contact, {8.5}, g.width, Align::Left), 0.35, 0});
   std::vector<Line> titles;
   if (!h.title.empty()) titles.push_back({text_layout(ctx, h.title, {15, true}, g.width, Align::Centre), 0, 2});
-  if (!h.subtitle.empty())
-    titles.push_back({text_layout(ctx, h.subtitle, {10.5}, g.width, Align::Centre), 0.25, 0});
+  if (!h.subtitle.empty()) titles.push_back({text_layout(ctx, h.subtitle, {10.5}, g.width, Align::Centre), 0.25, 0});
 
   const double rule_gap = 6;
   double total = 0;
@@ -314,7 +313,8 @@ void place(Flow& flow, const SpaceBlock& s) {
   if (flow.at_top()) return;
   double dy = s.millimetres * kPointsPerMm;
   if (dy >= flow.room()) flow.new_page();
-  else flow.advance(dy);
+  else
+    flow.advance(dy);
 }
 
 void place(Flow& flow, const PageBreakBlock&) {
@@ -322,8 +322,12 @@ void place(Flow& flow, const PageBreakBlock&) {
 }
 
 // Tables: rows of cells laid out in their columns; a row never splits.
+struct Cell {
+  Layout layout;
+  double dx = 0, dy = 0;  // offset within the cell's padding (alignment, shrunk text)
+};
 struct Row {
-  std::vector<std::pair<Layout, double>> cells;  // layout and its x offset within the cell
+  std::vector<Cell> cells;
   double height = 0;
 };
 
@@ -337,22 +341,25 @@ Row table_row(Flow& flow, const Table& t, const std::vector<double>& widths, con
     double inner = std::max(widths[c] - 2 * kCellPadX, 4.0);
     Font font{t.font_size, bold};
     Layout layout;
-    double dx = 0;
+    double dx = 0, dy = 0;
     if (col.wrap) {
       layout = text_layout(flow.context(), text, font, inner, col.align, max_height);
     } else {
       layout = text_layout(flow.context(), text, font, 0, col.align);
       double w = layout_width(layout);
-      if (w > inner) {  // shrink to fit rather than break or cut
+      if (w > inner) {  // shrink to fit rather than break or cut, centred on the line
+        double full_height = layout_height(layout);
         font.size = std::max(font.size * inner / w * 0.98, 3.0);
         layout = text_layout(flow.context(), text, font, 0, col.align);
         w = layout_width(layout);
+        dy = (full_height - layout_height(layout)) / 2;
+        row.height = std::max(row.height, full_height);
       }
       if (col.align == Align::Right) dx = std::max(inner - w, 0.0);
       if (col.align == Align::Centre) dx = std::max((inner - w) / 2, 0.0);
     }
     row.height = std::max(row.height, layout_height(layout));
-    row.cells.emplace_back(std::move(layout), dx);
+    row.cells.push_back({std::move(layout), dx, dy});
   }
   row.height += 2 * kCellPadY;
   return row;
@@ -366,7 +373,8 @@ void draw_row(Flow& flow, const Row& row, const std::vector<double>& widths, dou
   if (fill < 1) flow.rect(Item::Fill, g.left, y, total, row.height, fill);
   for (std::size_t c = 0; c < row.cells.size(); ++c) {
     flow.rect(Item::Box, x, y, widths[c], row.height, kRuleGrey);
-    flow.text(row.cells[c].first, x + kCellPadX + row.cells[c].second, y + kCellPadY);
+    const Cell& cell = row.cells[c];
+    flow.text(cell.layout, x + kCellPadX + cell.dx, y + kCellPadY + cell.dy);
     x += widths[c];
   }
   flow.advance(row.height);
@@ -393,7 +401,7 @@ void place(Flow& flow, const Table& t) {
     Layout empty = text_layout(flow.context(), t.empty_text, {t.font_size, false, true}, g.width - 2 * kCellPadX,
                                Align::Centre, max_cell);
     Row row;
-    row.cells.emplace_back(empty, 0);
+    row.cells.push_back({empty});
     row.height = layout_height(empty) + 2 * kCellPadY;
     flow.ensure(header.height + row.height);
     draw_row(flow, header, widths, kHeaderFill);
@@ -459,6 +467,8 @@ void draw_item(cairo_t* cr, const Item& it) {
 }  // namespace
 
 struct Document::Block {
+  template <class T>
+  explicit Block(T&& block) : content(std::forward<T>(block)) {}
   std::variant<Header, ParagraphBlock, HeadingBlock, KeyValuesBlock, Table, SpaceBlock, PageBreakBlock> content;
 };
 
@@ -469,31 +479,31 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 Document& Document::header(Header header) {
   if (pdf_title_.empty()) pdf_title_ = header.title;
-  blocks_.push_back({std::move(header)});
+  blocks_.emplace_back(std::move(header));
   return *this;
 }
 Document& Document::paragraph(std::string text, TextStyle style) {
-  blocks_.push_back({ParagraphBlock{std::move(text), style}});
+  blocks_.emplace_back(ParagraphBlock{std::move(text), style});
   return *this;
 }
 Document& Document::heading(std::string text) {
-  blocks_.push_back({HeadingBlock{std::move(text)}});
+  blocks_.emplace_back(HeadingBlock{std::move(text)});
   return *this;
 }
 Document& Document::key_values(std::vector<KeyValue> lines, double key_width) {
-  blocks_.push_back({KeyValuesBlock{std::move(lines), key_width}});
+  blocks_.emplace_back(KeyValuesBlock{std::move(lines), key_width});
   return *this;
 }
 Document& Document::table(Table table) {
-  blocks_.push_back({std::move(table)});
+  blocks_.emplace_back(std::move(table));
   return *this;
 }
 Document& Document::space(double millimetres) {
-  blocks_.push_back({SpaceBlock{millimetres}});
+  blocks_.emplace_back(SpaceBlock{millimetres});
   return *this;
 }
 Document& Document::page_break() {
-  blocks_.push_back({PageBreakBlock{}});
+  blocks_.emplace_back(PageBreakBlock{});
   return *this;
 }
 Document& Document::footer_note(std::string text) {
@@ -537,7 +547,7 @@ std::string Document::render() const {
       cairo_show_page(cr);
     }
     cairo_destroy(cr);
-  }  // the layouts and the context go while the font map is held
+  }                               // the layouts and the context go while the font map is held
   cairo_surface_finish(surface);  // writes the fonts and the file: cairo alone, no lock
   cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);

@@ -17,9 +17,11 @@
 //               .title = "Liste des élèves",
 //               .subtitle = "6e A — année 2025-2026"});
 //   doc.key_values({{"Classe", "6e A"}, {"Effectif", "42"}});
-//   Table table{.columns = {{"#", 0.08, Align::Right},
-//                           {"Nom & prénom", 0.52},
-//                           {"Reste", 0.40, Align::Right, /*wrap=*/false}}};
+//   Table table;
+//   table.columns = {{"#", 0.08, Align::Right},
+//                    {"Nom & prénom", 0.52},
+//                    {"Reste", 0.40, Align::Right, /*wrap=*/false}};
+//   table.empty_text = "Aucun élève.";
 //   for (...) table.rows.push_back({std::to_string(n), pupil.fullname, format_fcfa(rest)});
 //   table.totals = {"", "Total", format_fcfa(sum)};
 //   doc.table(std::move(table));
@@ -32,7 +34,7 @@
 // Rendering is fast and thread-safe: the fonts are found once per process, on the
 // first render, and kept in one shared font map; text layout runs under a process-wide
 // lock (the font map's caches are not thread-safe), the PDF writing outside it. A
-// one-page receipt renders in about a millisecond.
+// one-page receipt renders in a few milliseconds.
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,8 +127,9 @@ class Document {
   // The PDF's title in its properties (defaults to the header's title).
   Document& pdf_title(std::string title);
 
-  // The whole PDF file. Never fails for any text given; throws std::runtime_error only
-  // when cairo cannot write a PDF at all (out of memory).
+  // The whole PDF file. Never fails for any text given; throws std::invalid_argument
+  // when the margins leave no room for text, std::runtime_error when cairo cannot write
+  // a PDF at all (out of memory).
   std::string render() const;
 
  private:

@@ -28,7 +28,8 @@ std::string percent_encode(std::string_view s) {
 std::string with_extension(std::string_view name, std::string_view extension) {
   std::string n(name);
   std::string lower = text::to_lower_ascii(n);
-  if (lower.size() < extension.size() || lower.compare(lower.size() - extension.size(), extension.size(), extension) != 0)
+  if (lower.size() < extension.size() ||
+      lower.compare(lower.size() - extension.size(), extension.size(), extension) != 0)
     n += extension;
   return n;
 }

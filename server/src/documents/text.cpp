@@ -14,9 +14,9 @@ std::uint64_t magnitude(std::int64_t value) {
 
 // ---------------------------------------------------------------- amounts in words
 
-constexpr std::array<const char*, 17> kUnits = {"zéro", "un",      "deux",     "trois",   "quatre", "cinq",
-                                               "six",  "sept",    "huit",     "neuf",    "dix",    "onze",
-                                               "douze", "treize", "quatorze", "quinze", "seize"};
+constexpr std::array<const char*, 17> kUnits = {"zéro",  "un",     "deux",     "trois",  "quatre", "cinq",
+                                                "six",   "sept",   "huit",     "neuf",   "dix",    "onze",
+                                                "douze", "treize", "quatorze", "quinze", "seize"};
 constexpr std::array<const char*, 7> kTens = {"", "", "vingt", "trente", "quarante", "cinquante", "soixante"};
 
 // 1..99. `last` is true when nothing follows the number, or only a noun (millions…):
@@ -41,7 +41,8 @@ std::string below_thousand(unsigned n, bool last) {
   unsigned hundreds = n / 100, rest = n % 100;
   std::string out;
   if (hundreds == 1) out = "cent";
-  else if (hundreds > 1) out = std::string(kUnits[hundreds]) + " cent";
+  else if (hundreds > 1)
+    out = std::string(kUnits[hundreds]) + " cent";
   if (rest == 0) return hundreds > 1 && last ? out + "s" : out;
   if (!out.empty()) out += " ";
   return out + below_hundred(rest, last);
@@ -82,15 +83,28 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
 
 bool is_separator(char32_t cp) {
   switch (cp) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-    case ' ': case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-    case 0xFEFF:
-      return true;
-    default:
-      break;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case ' ':
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: break;
   }
   if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;  // control characters
-  if (cp >= 0x2000 && cp <= 0x200F) return true;               // spaces, zero-width marks
+  if (cp >= 0x2000 && cp <= 0x200F) return true;             // spaces, zero-width marks
   // Bidirectional overrides and isolates would let "fdp.exe" show as "exe.pdf".
   if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return true;
   return false;
@@ -142,10 +156,9 @@ std::string cap_length(const std::string& cleaned, std::size_t max_chars) {
 const char* latin_ascii(char32_t cp) {
   // U+00C0..U+00FF, in order; "-" where the sign is not a letter (× and ÷).
   static constexpr std::array<const char*, 64> latin1 = {
-      "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
-      "D", "N", "O", "O", "O", "O", "O",  "-", "O", "U", "U", "U", "U", "Y", "TH", "ss",
-      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-      "d", "n", "o", "o", "o", "o", "o",  "-", "o", "u", "u", "u", "u", "y", "th", "y"};
+      "A", "A", "A", "A", "A", "A", "AE", "C", "E",  "E",  "E", "E", "I", "I", "I", "I", "D",  "N", "O",  "O", "O", "O",
+      "O", "-", "O", "U", "U", "U", "U",  "Y", "TH", "ss", "a", "a", "a", "a", "a", "a", "ae", "c", "e",  "e", "e", "e",
+      "i", "i", "i", "i", "d", "n", "o",  "o", "o",  "o",  "o", "-", "o", "u", "u", "u", "u",  "y", "th", "y"};
   if (cp >= 0xC0 && cp <= 0xFF) return latin1[cp - 0xC0];
   switch (cp) {
     case 0x152: return "OE";
@@ -198,8 +211,10 @@ std::string number_in_words(std::int64_t value) {
     if (g == 0) continue;
     std::string part;
     if (k == 0) part = below_thousand(g, true);
-    else if (k == 1) part = g == 1 ? "mille" : below_thousand(g, false) + " mille";  // "mille" is invariable
-    else part = below_thousand(g, true) + " " + kScales[k] + (g > 1 ? "s" : "");
+    else if (k == 1)
+      part = g == 1 ? "mille" : below_thousand(g, false) + " mille";  // "mille" is invariable
+    else
+      part = below_thousand(g, true) + " " + kScales[k] + (g > 1 ? "s" : "");
     if (!out.empty()) out += " ";
     out += part;
   }
