@@ -324,7 +324,9 @@ Document payment_report(int rows) {
     total += paid;
     std::string note = i == 3 ? "Reçu à la caisse ; garçon très assidu, sœur aînée en 3e, mère commerçante"
                               : (i % 2 ? "à jour" : "en retard");
-    t.rows.push_back({std::to_string(i), pupil(i) + " Françoise", note, format_fcfa(paid), format_fcfa(250000 - i)});
+    // Row 5 owes more than its column can hold at the table's type size.
+    std::int64_t rest = i == 5 ? 123456789012 : 250000 - i;
+    t.rows.push_back({std::to_string(i), pupil(i) + " Françoise", note, format_fcfa(paid), format_fcfa(rest)});
   }
   t.totals = {"", "Total", "", format_fcfa(total), ""};
   doc.table(std::move(t));
@@ -379,6 +381,11 @@ TEST(DocumentRenderRules, TwoPageTableReadsBack) {
   // Amounts keep their digit groups, and the totals row closes the last page.
   EXPECT_NE(pages[0].find("1 012 345 FCFA"), std::string::npos);
   EXPECT_NE(pages[0].find("249 999 FCFA"), std::string::npos);
+  EXPECT_NE(pages[0].find("123 456 789 012 FCFA"), std::string::npos);  // shrunk, not broken
+  // The long observation wraps inside its cell: its start and end are on different lines.
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(pages[0], line, std::regex("[^\\n]*Reçu à la caisse[^\\n]*")));
+  EXPECT_EQ(line.str().find("commerçante"), std::string::npos) << line.str();
   std::int64_t total = 0;
   for (int i = 1; i <= 48; ++i) total += 1000000 + 12345 * i;
   EXPECT_TRUE(std::regex_search(pages[1], std::regex("Total\\s+" + format_fcfa(total)))) << pages[1];

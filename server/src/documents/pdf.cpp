@@ -238,6 +238,7 @@ void place_lines(Flow& flow, const Layout& layout, double x, double grey, double
 void place(Flow& flow, const Header& h) {
   const Geometry& g = flow.geometry();
   PangoContext* ctx = flow.context();
+  const double cap = flow.page_height() / 8;  // no header line takes the page
   struct Line {
     Layout layout;
     double grey;
@@ -245,12 +246,13 @@ void place(Flow& flow, const Header& h) {
   };
   std::vector<Line> lines;
   if (!h.school_name.empty())
-    lines.push_back({text_layout(ctx, h.school_name, {13, true}, g.width, Align::Left), 0, 1});
+    lines.push_back({text_layout(ctx, h.school_name, {13, true}, g.width, Align::Left, cap), 0, 1});
   for (const auto& contact : h.contact_lines)
-    lines.push_back({text_layout(ctx, contact, {8.5}, g.width, Align::Left), 0.35, 0});
+    lines.push_back({text_layout(ctx, contact, {8.5}, g.width, Align::Left, cap), 0.35, 0});
   std::vector<Line> titles;
-  if (!h.title.empty()) titles.push_back({text_layout(ctx, h.title, {15, true}, g.width, Align::Centre), 0, 2});
-  if (!h.subtitle.empty()) titles.push_back({text_layout(ctx, h.subtitle, {10.5}, g.width, Align::Centre), 0.25, 0});
+  if (!h.title.empty()) titles.push_back({text_layout(ctx, h.title, {15, true}, g.width, Align::Centre, cap), 0, 2});
+  if (!h.subtitle.empty())
+    titles.push_back({text_layout(ctx, h.subtitle, {10.5}, g.width, Align::Centre, cap), 0.25, 0});
 
   const double rule_gap = 6;
   double total = 0;
@@ -284,7 +286,7 @@ void place(Flow& flow, const ParagraphBlock& p) {
 
 void place(Flow& flow, const HeadingBlock& h) {
   const Geometry& g = flow.geometry();
-  Layout layout = text_layout(flow.context(), h.text, {11, true}, g.width, Align::Left);
+  Layout layout = text_layout(flow.context(), h.text, {11, true}, g.width, Align::Left, flow.page_height() / 4);
   double height = layout_height(layout);
   flow.ensure(height + 40);  // with room for a few lines of what follows
   flow.advance(flow.at_top() ? 0 : 4);
