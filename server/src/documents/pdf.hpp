@@ -34,7 +34,7 @@
 // Rendering is fast and thread-safe: the fonts are found once per process, on the
 // first render, and kept in one shared font map; text layout runs under a process-wide
 // lock (the font map's caches are not thread-safe), the PDF writing outside it. A
-// one-page receipt renders in a few milliseconds.
+// one-page A5 receipt takes about 1.2 ms of CPU (DocumentRenderRules prints the figure).
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,7 +108,8 @@ class Document {
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
 
-  // Drawn at the top of the first page.
+  // The heading block, normally added first: it then opens the first page and is not
+  // repeated on the next ones.
   Document& header(Header header);
   // A paragraph of wrapped text.
   Document& paragraph(std::string text, TextStyle style = {});
