@@ -16,6 +16,7 @@
   FAMILY(fee_grid)               \
   FAMILY(payment_settings)       \
   FAMILY(join_requests)          \
+  FAMILY(enrolment)              \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -30,6 +31,7 @@
   SEEDED(fee_grid)                      \
   SEEDED(payment_settings)              \
   SEEDED(join_requests)                 \
+  SEEDED(enrolment)                     \
   SEEDED(notifications)
 
 namespace norvane {
