@@ -3,6 +3,8 @@
 // refused deletion of a class that has pupils.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "enrolment/storage.hpp"
 #include "fee_grid/storage.hpp"
 #include "test_service.hpp"
@@ -83,6 +85,8 @@ TEST(Enrolment, LedgerFiguresOnASmallFixture) {
   EXPECT_EQ(created.body["fees"], 100000);
   EXPECT_EQ(created.body["remaining"], 100000);
   EXPECT_EQ(created.body["progress"], 0);
+  // Registered on the first day of the year, before every installment falls due.
+  s.app().db->execute("UPDATE registrations SET registered_on = '2026-09-20' WHERE id = ?", {id});
   pay(s, id, 40000, "completed");
   pay(s, id, 5000, "pending");
   pay(s, id, 3000, "failed");
@@ -100,17 +104,14 @@ TEST(Enrolment, LedgerFiguresOnASmallFixture) {
 
   auto schedule = s.get("/api/registrations/" + id + "/schedule", director);
   ASSERT_EQ(schedule.status, 200) << schedule.raw;
-  const json& lines = schedule.body["classInstallments"];
+  const json lines = schedule.body["classInstallments"];
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0]["label"], "Frais d'inscription");
-  EXPECT_EQ(lines[0]["dueDate"], created.body["registeredOn"]);
+  EXPECT_EQ(lines[0]["dueDate"], "2026-09-20");
   EXPECT_EQ(lines[3]["label"], "Tranche 3");
   EXPECT_EQ(schedule.body["hasCustomSchedule"], false);
   std::vector<std::int64_t> unpaid;
   for (const auto& l : schedule.body["lines"]) unpaid.push_back(l["unpaid"]);
-  // The registration day may come after the first installment's due date: allocation
-  // follows the dates, so compare as a multiset.
-  std::sort(unpaid.begin(), unpaid.end());
   EXPECT_EQ(unpaid, (std::vector<std::int64_t>{0, 0, 30000, 30000}));
 
   // The moratorium: the class schedule as it is is accepted ("reset from the class"),
@@ -222,6 +223,10 @@ TEST(Enrolment, CreationRefusesWrongFields) {
     body.merge_patch(patch);
     return body;
   };
+  auto patched = [](json base, const json& patch) {
+    base.merge_patch(patch);
+    return base;
+  };
   json parent = {{"npiNumber", "123456789"},
                  {"parentLastname", "Adjovi"},
                  {"parentFirstname", "Noël"},
@@ -239,21 +244,21 @@ TEST(Enrolment, CreationRefusesWrongFields) {
       {"no birth date", with({{"birthAt", nullptr}}), 422, ""},
       {"a birth date that does not exist", with({{"birthAt", "2014-02-30"}}), 422, ""},
       {"an NPI of 9 digits", with(parent), 422, "Le NPI doit contenir exactement 10 chiffres"},
-      {"an NPI with a letter", with(json(parent).merge_patch({{"npiNumber", "12345678a9"}}), 422,
+      {"an NPI with a letter", with(patched(parent, {{"npiNumber", "12345678a9"}})), 422,
        "Le NPI doit contenir exactement 10 chiffres"},
       {"smartphone not answered",
-       with(json(parent).merge_patch({{"npiNumber", "1234567890"}, {"parentHasSmartphone", nullptr}})), 422,
+       with(patched(parent, {{"npiNumber", "1234567890"}, {"parentHasSmartphone", nullptr}})), 422,
        "Veuillez indiquer si le parent possède un smartphone"},
       {"a class of another school", with({{"classroomId", class_id(s, kSaintMichel, "6ème A")}}), 404, ""},
       {"a year that does not exist", with({{"yearId", "5b0c4a57-0000-4000-8000-000000000000"}}), 404, ""},
   };
-  // The merge patch of the first case removes the class; put it back as null.
-  cases[0].body["classroomId"] = nullptr;
   const auto before = s.get(registrations(s, kLaureats), secretary).body["view"]["totalItems"];
   for (const auto& c : cases) {
     auto a = s.post(registrations(s, kLaureats), c.body, secretary);
     EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
-    if (!c.message.empty()) EXPECT_EQ(a.body["message"], c.message) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.body["message"], c.message) << c.what;
+    }
   }
   EXPECT_EQ(s.get(registrations(s, kLaureats), secretary).body["view"]["totalItems"], before);
 }
