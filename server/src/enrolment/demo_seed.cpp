@@ -1,7 +1,8 @@
 // Demo enrolment: about 300 pupils in the first school's classes, named from small lists
 // of Beninese family names and French and Beninese given names, most with a parent;
 // registrations for the year in progress, and for the returning pupils last year's in the
-// class below; a few cancelled or transferred; payments by every method across the
+// class below (the Terminale D class opens without pupils, so that it can still be
+// deleted or reorganised); a few cancelled or transferred; payments by every method across the
 // months since the start of the year (some pupils settled, some late, a few paid today
 // at the cashier's desk) and one moratorium. Everything is derived from the pupil's
 // number: the same demo every time, but for dates after today, which move to today.
@@ -62,7 +63,10 @@ void seed_enrolment(seed::DemoRun& run) {
   for (const auto& y : setup::list_academic_years(db))
     if (y.start_year == current->start_year - 1) previous = y;
   const std::string school = seed::demo_school_id(db, seed::kFirstSchoolName);
-  const auto classes = classrooms::list_classrooms(db, school, "", std::nullopt, 0).items;
+  auto classes = classrooms::list_classrooms(db, school, "", std::nullopt, 0).items;
+  std::erase_if(classes, [](const classrooms::Classroom& c) {
+    return c.identity.level == "Tle" && c.identity.series == std::optional<std::string>("D");
+  });
   if (classes.empty()) return;
   const std::string cashier = user_id_of(db, "caissier@demo.norvane.test");
   const std::string secretary = user_id_of(db, "secretaire@demo.norvane.test");
