@@ -16,6 +16,9 @@
   FAMILY(fee_grid)               \
   FAMILY(payment_settings)       \
   FAMILY(join_requests)          \
+  FAMILY(registration_settings)  \
+  FAMILY(recruitment_settings)   \
+  FAMILY(payroll_settings)       \
   FAMILY(enrolment)              \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
@@ -31,6 +34,9 @@
   SEEDED(fee_grid)                      \
   SEEDED(payment_settings)              \
   SEEDED(join_requests)                 \
+  SEEDED(registration_settings)         \
+  SEEDED(recruitment_settings)          \
+  SEEDED(payroll_settings)              \
   SEEDED(enrolment)                     \
   SEEDED(notifications)
 

@@ -31,6 +31,16 @@ TEST(DirectorDashboard, AnswersTheRequestedSchoolOfAManager) {
   auto second = s.get("/api/dashboard/director?schoolId=" + s.school_id(kSaintMichel), token);
   EXPECT_EQ(second.body["hasAccess"], true);
   EXPECT_EQ(second.body["school"]["id"], s.school_id(kSaintMichel));
+
+  // The public links follow each school's settings for the year in progress: the demo's
+  // first school has opened both, the second has set nothing.
+  EXPECT_EQ(first.body["onlineServices"], (json{{"registrationEnabled", true}, {"recruitmentEnabled", true}}));
+  EXPECT_EQ(second.body["onlineServices"], (json{{"registrationEnabled", false}, {"recruitmentEnabled", false}}));
+  const std::string year = first.body["academicYear"]["id"];
+  auto closed = s.request("POST", "/api/schools/" + s.school_id(kLaureats) + "/registration-settings",
+                          json{{"yearId", year}, {"onlineRegistrationEnabled", false}}, bearer(token));
+  ASSERT_LT(closed.status, 300) << closed.raw;
+  EXPECT_EQ(s.get("/api/dashboard/director", token).body["onlineServices"]["registrationEnabled"], false);
 }
 
 TEST(DirectorDashboard, ASchoolThatIsNotTheCallersFallsBackToTheCallersOwn) {

@@ -17,8 +17,12 @@ export interface SettingsTab {
 
 export const SETTINGS_TABS: readonly SettingsTab[] = [
   { value: 'registrations', label: 'Inscriptions', Component: lazy(() => import('./RegistrationsTab')) },
+  { value: 'periods', label: 'Périodes', Component: lazy(() => import('./PeriodsTab')) },
+  { value: 'series', label: 'Séries / Filières', Component: lazy(() => import('./SeriesTab')) },
   { value: 'fees', label: 'Frais de scolarite', Component: lazy(() => import('./FeesTab')) },
   { value: 'payments', label: 'Paiements', Component: lazy(() => import('./PaymentsTab')) },
+  { value: 'recruitment', label: 'Recrutement', Component: lazy(() => import('./RecruitmentTab')) },
+  { value: 'payroll', label: 'Remunerations', Component: lazy(() => import('./PayrollTab')) },
 ];
 
 /** The tab opened when the address names none, or one that does not exist. */

@@ -25,16 +25,20 @@ namespace tests = auth::role_tests;
 
 const std::string kSaved = "Les matières et coefficients ont été enregistrés.";
 
+// Built field by field: lists answer tens of rows, and an initializer list would copy
+// every value once more.
 json classroom_json(const Classroom& c) {
   const Level* level = find_level(c.identity.level);
-  return {{"id", c.id},
-          {"name", short_name(c.identity)},
-          {"fullName", full_name(c.identity)},
-          {"cycle", level ? json(level->cycle) : json()},
-          {"level", c.identity.level},
-          {"levelLabel", level ? json(level->label) : json()},
-          {"series", c.identity.series ? json(*c.identity.series) : json()},
-          {"section", c.identity.section ? json(*c.identity.section) : json()}};
+  json out = json::object();
+  out["id"] = c.id;
+  out["name"] = short_name(c.identity);
+  out["fullName"] = full_name(c.identity);
+  out["cycle"] = level ? json(level->cycle) : json();
+  out["level"] = c.identity.level;
+  out["levelLabel"] = level ? json(level->label) : json();
+  out["series"] = c.identity.series ? json(*c.identity.series) : json();
+  out["section"] = c.identity.section ? json(*c.identity.section) : json();
+  return out;
 }
 
 nlohmann::ordered_json series_option(const Series& s) {
@@ -97,7 +101,10 @@ Reply list(RequestContext& ctx) {
   for (const auto& c : result.items) items.push_back(classroom_json(c));
   http::PageRequest view = page;
   if (!limit) view = {1, std::max<std::int64_t>(result.total, 1)};
-  return json{{"items", items}, {"view", http::page_view(result.total, view)}};
+  json out = json::object();
+  out["items"] = std::move(items);
+  out["view"] = http::page_view(result.total, view);
+  return out;
 }
 
 // Level, series and section from the body; empty series and section read as none.

@@ -1,6 +1,8 @@
 #include "classrooms/storage.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 
 #include "util/clock.hpp"
 #include "util/crypto.hpp"
@@ -61,18 +63,24 @@ ClassroomPage list_classrooms(store::Database& db, const std::string& school_id,
       return text::to_lower_ascii(short_name(c.identity)).find(needle) == std::string::npos &&
              text::to_lower_ascii(full_name(c.identity)).find(needle) == std::string::npos;
     });
-  std::sort(all.begin(), all.end(), [](const Classroom& a, const Classroom& b) {
-    auto key = [](const Classroom& c) {
-      return std::make_tuple(level_rank(c.identity.level), c.identity.level, c.identity.series.value_or(""),
-                             c.identity.section.value_or(""), c.id);
-    };
-    return key(a) < key(b);
-  });
+  // Sorted by a key computed once per class: the comparison runs n log n times.
+  using SortKey = std::tuple<std::size_t, std::string_view, std::string_view, std::string_view, std::string_view>;
+  std::vector<std::pair<SortKey, std::size_t>> order;
+  order.reserve(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& c = all[i];
+    order.push_back({{level_rank(c.identity.level), c.identity.level,
+                      c.identity.series ? std::string_view(*c.identity.series) : std::string_view(),
+                      c.identity.section ? std::string_view(*c.identity.section) : std::string_view(), c.id},
+                     i});
+  }
+  std::sort(order.begin(), order.end());
   ClassroomPage page;
   page.total = static_cast<std::int64_t>(all.size());
   const auto first = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)), all.size());
   const auto last = limit ? std::min<std::size_t>(first + static_cast<std::size_t>(*limit), all.size()) : all.size();
-  page.items.assign(all.begin() + first, all.begin() + last);
+  page.items.reserve(last - first);
+  for (std::size_t k = first; k < last; ++k) page.items.push_back(std::move(all[order[k].second]));
   return page;
 }
 

@@ -10,6 +10,8 @@
 #include "http/errors.hpp"
 #include "setup/academic_years.hpp"
 #include "join_requests/storage.hpp"
+#include "recruitment_settings/storage.hpp"
+#include "registration_settings/storage.hpp"
 #include "setup/schools.hpp"
 
 namespace norvane::dashboard {
@@ -90,9 +92,17 @@ Reply director_dashboard(RequestContext& ctx) {
            {"roleLabels", auth::role_labels(r.roles)},
            {"message", r.message ? nlohmann::json(*r.message) : nlohmann::json()},
            {"createdAt", r.created_at}});
-    // Online registration and recruitment, and the session QR control, are configured by
-    // families that come later: until then they answer their stored defaults, off.
-    out["onlineServices"] = {{"registrationEnabled", false}, {"recruitmentEnabled", false}};
+    // The public links shown are those the school has opened for the year in progress.
+    bool registration_open = false, recruitment_open = false;
+    if (year) {
+      if (auto s = registration_settings::settings_of(db, chosen->school_id, year->id))
+        registration_open = s->settings.online_registration_enabled;
+      if (auto s = recruitment_settings::settings_of(db, chosen->school_id, year->id))
+        recruitment_open = s->settings.recruitment_enabled;
+    }
+    out["onlineServices"] = {{"registrationEnabled", registration_open}, {"recruitmentEnabled", recruitment_open}};
+    // The session QR control is configured by the presence-control family, which comes
+    // later: until then it answers the defaults, off.
     out["sessionControl"] = {{"qrEnabled", false}, {"qrRequiredAtClose", false}};
     return Reply(out);
   });

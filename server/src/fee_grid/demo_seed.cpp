@@ -1,7 +1,6 @@
 // Demo fees: every class of the first school has this year's fees, growing with the
 // level; most split the tuition into two or three installments due during the year, and
 // a few want the first one paid at registration. The second school has none yet.
-#include <cstdio>
 #include <stdexcept>
 
 #include "classrooms/storage.hpp"
@@ -35,9 +34,7 @@ std::string fifteenth_after(const std::string& date, int months) {
   int year = std::stoi(date.substr(0, 4)), month = std::stoi(date.substr(5, 2)) - 1 + months;
   year += month / 12;
   month = month % 12 + 1;
-  char out[11];
-  std::snprintf(out, sizeof out, "%04d-%02d-15", year, month);
-  return out;
+  return std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) + "-15";
 }
 
 ClassFees fees_for(const LevelFees& level, const setup::AcademicYear& year) {

@@ -22,31 +22,40 @@ using http::RequestContext;
 using nlohmann::json;
 namespace tests = auth::role_tests;
 
+// Built field by field: the grid answers every class of the school, and an initializer
+// list would copy every value once more.
 json fees_json(const ClassroomFees& row) {
   const ClassFees& f = row.fees;
   json installments = nullptr;
   if (!f.installments.empty()) {
     installments = json::array();
-    for (const auto& line : f.installments)
-      installments.push_back({{"number", line.number},
-                              {"amount", line.amount},
-                              {"label", line.label},
-                              {"dueDate", line.due_date ? json(*line.due_date) : json()}});
+    for (const auto& line : f.installments) {
+      json item = json::object();
+      item["number"] = line.number;
+      item["amount"] = line.amount;
+      item["label"] = line.label;
+      item["dueDate"] = line.due_date ? json(*line.due_date) : json();
+      installments.push_back(std::move(item));
+    }
   }
-  return {{"classroomId", row.classroom.id},
-          {"classroomFullName", classrooms::full_name(row.classroom.identity)},
-          {"level", row.classroom.identity.level},
-          {"registrationFee", f.registration_fee},
-          {"tuitionFee", f.tuition_fee},
-          {"installments", installments},
-          {"firstInstallmentMandatory", f.first_installment_mandatory},
-          {"firstInstallmentFor", f.first_installment_for}};
+  json out = json::object();
+  out["classroomId"] = row.classroom.id;
+  out["classroomFullName"] = classrooms::full_name(row.classroom.identity);
+  out["level"] = row.classroom.identity.level;
+  out["registrationFee"] = f.registration_fee;
+  out["tuitionFee"] = f.tuition_fee;
+  out["installments"] = std::move(installments);
+  out["firstInstallmentMandatory"] = f.first_installment_mandatory;
+  out["firstInstallmentFor"] = f.first_installment_for;
+  return out;
 }
 
 json grid_json(RequestContext& ctx, const std::string& year_id) {
   json items = json::array();
   for (const auto& row : fee_grid(*ctx.app.db, ctx.school().school_id, year_id)) items.push_back(fees_json(row));
-  return {{"items", items}};
+  json out = json::object();
+  out["items"] = std::move(items);
+  return out;
 }
 
 Reply read(RequestContext& ctx) {

@@ -11,20 +11,20 @@
 namespace norvane::http {
 
 struct TextRule {
-  std::string label;      // French name of the field in messages; the field name when empty
+  std::string label{};    // French name of the field in messages; the field name when empty
   bool required = false;  // absent, null and (after trimming) empty are refused
   std::size_t min_length = 0;
   std::size_t max_length = 255;  // in characters
   bool trim = true;
-  std::string required_message;  // replaces the default message
+  std::string required_message{};  // replaces the default message
 };
 
 struct IntegerRule {
-  std::string label;
+  std::string label{};
   bool required = false;
   std::int64_t min = INT64_MIN;
   std::int64_t max = INT64_MAX;
-  std::string required_message;
+  std::string required_message{};
 };
 
 class BodyReader {
