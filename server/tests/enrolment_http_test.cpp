@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "enrolment/storage.hpp"
 #include "fee_grid/storage.hpp"
@@ -434,4 +435,129 @@ TEST(Enrolment, AClassWithPupilsCannotBeDeleted) {
                       bearer(director))
                 .status,
             200);
+}
+
+namespace {
+// An active demo registration of the first school (accounting enabled this year) with at
+// least `at_least` left to pay.
+json unpaid_registration(TestService& s, std::int64_t at_least) {
+  auto items =
+      s.get(registrations(s, kLaureats) + "?status=active&limit=100", s.token_for(kDirector)).body["items"];
+  for (const auto& item : items)
+    if (item["remaining"].get<std::int64_t>() >= at_least) return item;
+  ADD_FAILURE() << "no registration with " << at_least << " left";
+  return nullptr;
+}
+}  // namespace
+
+TEST(Enrolment, PaymentsNeverExceedWhatRemains) {
+  TestService s;
+  const std::string cashier = s.token_for("caissier@demo.norvane.test");
+  const json reg = unpaid_registration(s, 30000);
+  const std::string id = reg["id"], path = "/api/registrations/" + id + "/payments";
+  const std::int64_t remaining = reg["remaining"];
+  const int start = current_start(s);
+
+  struct Case {
+    const char* what;
+    json body;
+    int status;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"above what remains", {{"amount", remaining + 1}, {"method", "cash"}}, 422,
+       "Le montant dépasse le reste à payer (" + norvane::fee_grid::group_digits(remaining) + " FCFA)."},
+      {"zero", {{"amount", 0}, {"method", "cash"}}, 422, "Le montant doit être supérieur à 0."},
+      {"not whole", {{"amount", 1500.5}, {"method", "cash"}}, 422, ""},
+      {"no method", {{"amount", 1000}}, 422, "Methode de paiement requise"},
+      {"an unknown method", {{"amount", 1000}, {"method", "bitcoin"}}, 422,
+       "Cette méthode de paiement n'est pas proposée par l'école."},
+  };
+  for (const auto& c : cases) {
+    auto a = s.post(path, c.body, cashier);
+    EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
+    if (!c.message.empty()) {
+      EXPECT_EQ(a.body["message"], c.message) << c.what;
+    }
+  }
+
+  // A payment, then the same request replayed with its idempotency key: one payment.
+  const json body = {{"amount", remaining - 10000}, {"method", "momo"}, {"payer", "Mme Adjovi"},
+                     {"reference", "MTN-778899"}};
+  auto first = s.post(path, body, cashier, {{"X-Idempotency-Key", "pay-once-1"}});
+  ASSERT_EQ(first.status, 201) << first.raw;
+  auto replay = s.post(path, body, cashier, {{"X-Idempotency-Key", "pay-once-1"}});
+  EXPECT_EQ(replay.status, 201);
+  EXPECT_EQ(replay.body["payment"]["id"], first.body["payment"]["id"]);
+  EXPECT_EQ(first.body["summary"]["remaining"], 10000);
+  const std::string reference = first.body["payment"]["reference"];
+  EXPECT_EQ(reference.substr(0, 9), "PAY-" + std::to_string(start) + "-");
+  EXPECT_EQ(reference.size(), 15u);
+  EXPECT_EQ(first.body["payment"]["externalReference"], "MTN-778899");
+  EXPECT_EQ(first.body["payment"]["status"], "completed");
+  auto count = s.app().db->query_one("SELECT COUNT(*) AS n FROM payments WHERE registration_id = ? AND amount = ?",
+                                     {id, remaining - 10000});
+  EXPECT_EQ(count->integer("n"), 1);
+
+  // Two payments of the last 10 000 sent together: one is taken, the other refused.
+  std::vector<Answer> answers(2);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] { answers[i] = s.post(path, {{"amount", 10000}, {"method", "cash"}}, cashier); });
+  for (auto& t : threads) t.join();
+  std::multiset<int> statuses{answers[0].status, answers[1].status};
+  EXPECT_EQ(statuses, (std::multiset<int>{201, 422})) << answers[0].raw << answers[1].raw;
+  auto summary = s.get("/api/registrations/" + id + "/payment-summary", cashier).body["summary"];
+  EXPECT_EQ(summary["remaining"], 0);
+  EXPECT_EQ(summary["isFullyPaid"], true);
+  EXPECT_EQ(summary["totalPaid"], summary["totalFee"]);
+
+  // Receipt numbers of the school and year: distinct and without gaps.
+  auto& db = *s.app().db;
+  std::vector<int> numbers;
+  for (const auto& row : db.query("SELECT reference FROM payments WHERE school_id = ? ORDER BY reference",
+                                  {s.school_id(kLaureats)}))
+    numbers.push_back(std::stoi(row.text("reference").substr(9)));
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
+}
+
+TEST(Enrolment, PaymentsNeedAnActiveRegistrationAndAccounting) {
+  TestService s;
+  const std::string director = s.token_for(kDirector);
+  // The second school has not switched accounting on: no method offered, no payment.
+  const std::string michel6 = class_id(s, kSaintMichel, "6ème A");
+  const std::string year = year_id(s, current_start(s));
+  {
+    auto& db = *s.app().db;
+    db.write([&] {
+      norvane::fee_grid::save_class_fees(db, s.school_id(kSaintMichel), michel6, year, {5000, 50000, {}, false, "all"});
+    });
+  }
+  auto reg = s.post(registrations(s, kSaintMichel), pupil(michel6, "Quenum", "Gloria"), director);
+  ASSERT_EQ(reg.status, 201);
+  EXPECT_EQ(s.get("/api/schools/" + s.school_id(kSaintMichel) + "/payment-methods", director).body["methods"],
+            json::array());
+  auto refused = s.post("/api/registrations/" + reg.body["id"].get<std::string>() + "/payments",
+                        {{"amount", 5000}, {"method", "cash"}}, director);
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_NE(refused.body["message"].get<std::string>().find("Suivi comptable"), std::string::npos);
+  auto methods = s.get("/api/schools/" + s.school_id(kLaureats) + "/payment-methods", director).body["methods"];
+  ASSERT_EQ(methods.size(), 4u);
+  EXPECT_EQ(methods[0], (json{{"method", "cash"}, {"label", "Espèces"}}));
+
+  // A cancelled registration takes no payment; a teacher records none; another school's
+  // staff do not see the registration.
+  auto cancelled = s.get(registrations(s, kLaureats) + "?status=cancelled", director).body["items"][0];
+  EXPECT_EQ(s.post("/api/registrations/" + cancelled["id"].get<std::string>() + "/payments",
+                   {{"amount", 1000}, {"method", "cash"}}, director)
+                .status,
+            422);
+  const json open = unpaid_registration(s, 1000);
+  const std::string path = "/api/registrations/" + open["id"].get<std::string>() + "/payments";
+  EXPECT_EQ(s.post(path, {{"amount", 1000}, {"method", "cash"}}, s.token_for("enseignant@demo.norvane.test")).status,
+            403);
+  EXPECT_EQ(s.post("/api/registrations/" + reg.body["id"].get<std::string>() + "/payments",
+                   {{"amount", 1000}, {"method", "cash"}}, s.token_for("caissier@demo.norvane.test"))
+                .status,
+            404);
 }

@@ -11,8 +11,10 @@
 #include "http/errors.hpp"
 #include "http/paging.hpp"
 #include "http/validation.hpp"
+#include "registration_settings/storage.hpp"
 #include "setup/academic_years.hpp"
 #include "setup/schools.hpp"
+#include "util/clock.hpp"
 #include "util/text.hpp"
 
 namespace norvane::enrolment {
@@ -221,21 +223,12 @@ Reply create(RequestContext& ctx) {
   return Reply(registration_json(*find_registration(db, id)), 201);
 }
 
+json summary_json(const Registration& r, const std::vector<Payment>& payments);
+
 Reply payment_summary(RequestContext& ctx) {
   auto& db = *ctx.app.db;
   const Registration r = registration_of_path(ctx);
-  const Balance b = balance_of_paid(total_fee(r.charges), r.total_paid);
-  json payments = json::array();
-  for (const auto& p : payments_of(db, r.id)) payments.push_back(payment_json(p));
-  json registration = registration_json(r);
-  return json{{"registration", registration},
-              {"summary",
-               {{"totalFee", b.total_fee},
-                {"totalPaid", b.total_paid},
-                {"remaining", b.remaining},
-                {"progress", progress_json(b)},
-                {"isFullyPaid", b.fully_paid},
-                {"payments", payments}}}};
+  return json{{"registration", registration_json(r)}, {"summary", summary_json(r, payments_of(db, r.id))}};
 }
 
 Reply read_schedule(RequestContext& ctx) {
@@ -307,6 +300,74 @@ Reply save_schedule(RequestContext& ctx) {
   return json{{"message", "Échéancier enregistré"}};
 }
 
+// The methods a school takes for a year: every desk method once it keeps its accounts
+// on the platform ("suivi comptable"), none before.
+std::vector<std::string> offered_methods(store::Database& db, const std::string& school_id,
+                                         const std::string& year_id) {
+  auto settings = registration_settings::settings_of(db, school_id, year_id);
+  if (!settings || !settings->settings.accounting_enabled) return {};
+  return {std::begin(kPaymentMethods), std::end(kPaymentMethods)};
+}
+
+Reply payment_methods(RequestContext& ctx) {
+  const auto year = year_of_request(ctx, non_empty(ctx.query("yearId")));
+  json methods = json::array();
+  for (const auto& code : offered_methods(*ctx.app.db, ctx.school().school_id, year.id))
+    methods.push_back({{"method", code}, {"label", method_label(code)}});
+  return json{{"methods", methods}};
+}
+
+json summary_json(const Registration& r, const std::vector<Payment>& payments) {
+  const Balance b = balance_of_paid(total_fee(r.charges), r.total_paid);
+  json list = json::array();
+  for (const auto& p : payments) list.push_back(payment_json(p));
+  return {{"totalFee", b.total_fee},        {"totalPaid", b.total_paid},
+          {"remaining", b.remaining},       {"progress", progress_json(b)},
+          {"isFullyPaid", b.fully_paid},    {"payments", list}};
+}
+
+// A desk payment: completed at once, numbered in the same transaction, never above what
+// remains (a payment replayed from an offline queue against a balance that moved meanwhile
+// cannot over-collect). Concurrent payments of one registration run one after the other.
+Reply record_payment(RequestContext& ctx) {
+  auto& db = *ctx.app.db;
+  http::BodyReader body(ctx.body_object());
+  auto amount = body.integer("amount", {.label = "Montant", .required = true, .required_message = "Montant requis"});
+  auto method = body.text("method", {.label = "Méthode de paiement", .required = true, .max_length = 30,
+                                     .required_message = "Methode de paiement requise"});
+  auto payer = body.text("payer", {.label = "Payé par", .max_length = 150});
+  auto reference = body.text("reference", {.label = "Référence externe", .max_length = 100});
+  body.finish();
+
+  db.lock_key("registration-payments:" + ctx.param("id"));
+  const Registration r = registration_of_path(ctx);
+  if (r.status != "active") http::unprocessable("Cette inscription n'est pas active : aucun paiement n'est possible.");
+  const auto offered = offered_methods(db, r.school_id, r.year_id);
+  if (offered.empty())
+    http::unprocessable(
+        "Le suivi comptable n'est pas activé pour cette année. Activez « Suivi comptable » dans Paramètres > "
+        "Inscriptions pour encaisser les scolarités.");
+  if (std::find(offered.begin(), offered.end(), *method) == offered.end())
+    http::unprocessable("Cette méthode de paiement n'est pas proposée par l'école.",
+                        json{{"method", "Méthode de paiement inconnue."}});
+  const Balance before = balance_of_paid(total_fee(r.charges), r.total_paid);
+  if (auto problem = payment_amount_problem(*amount, before.remaining))
+    http::unprocessable(*problem, json{{"amount", *problem}});
+
+  NewPayment p;
+  p.amount = *amount;
+  p.method = *method;
+  p.status = "completed";
+  p.payer = non_empty(payer);
+  p.external_reference = non_empty(reference);
+  p.paid_at = clock::now_iso();
+  p.recorded_by = ctx.user_id();
+  const Payment payment = insert_payment(db, r, p);
+  Registration after = r;
+  after.total_paid += payment.amount;
+  return Reply(json{{"payment", payment_json(payment)}, {"summary", summary_json(after, payments_of(db, r.id))}}, 201);
+}
+
 Reply update_number(RequestContext& ctx) {
   auto& db = *ctx.app.db;
   auto student = find_student(db, ctx.param("id"));
@@ -340,6 +401,8 @@ void register_routes(http::Router& r, App&) {
   r.get("/api/registrations/{id}/payment-summary", Access::record(kRegistrar, "registration"), payment_summary);
   r.get("/api/registrations/{id}/schedule", Access::record(kRegistrar, "registration"), read_schedule);
   r.put("/api/registrations/{id}/schedule", Access::record(kRegistrarOffice, "registration"), save_schedule);
+  r.post("/api/registrations/{id}/payments", Access::record(kRegistrar, "registration"), record_payment);
+  r.get("/api/schools/{schoolId}/payment-methods", Access::school(kRegistrar), payment_methods);
   r.put("/api/students/{id}/update-number", Access::record(kRegistrarOffice, "student"), update_number);
 }
 
