@@ -561,3 +561,20 @@ TEST(Enrolment, PaymentsNeedAnActiveRegistrationAndAccounting) {
                 .status,
             404);
 }
+
+TEST(Enrolment, TheSamePupilSentTwiceTogetherIsRegisteredOnce) {
+  TestService s;
+  const std::string secretary = s.token_for(kSecretary), cashier = s.token_for("caissier@demo.norvane.test");
+  const json body = pupil(class_id(s, kLaureats, "CE2 A"), "Medjigbodo", "Hermann", "2016-08-08");
+  std::vector<Answer> answers(2);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] { answers[i] = s.post(registrations(s, kLaureats), body, i ? cashier : secretary); });
+  for (auto& t : threads) t.join();
+  std::multiset<int> statuses{answers[0].status, answers[1].status};
+  EXPECT_EQ(statuses, (std::multiset<int>{201, 409})) << answers[0].raw << answers[1].raw;
+  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM students WHERE match_name = 'medjigbodo|hermann' "
+                                  "AND birth_at = '2016-08-08'")
+                ->integer("n"),
+            1);
+}

@@ -148,6 +148,10 @@ Reply list(RequestContext& ctx) {
 // or the name and birth date of a pupil already registered here match, else a new one.
 Student pupil_for(RequestContext& ctx, const NewStudent& sent, const setup::AcademicYear& year) {
   auto& db = *ctx.app.db;
+  // Two registrations of the same new pupil sent together must not make two pupils:
+  // creations of one name and birth date (and of one register number) wait for each other.
+  db.lock_key("student-match:" + match_key(sent.lastname, sent.firstname) + "\n" + sent.birth_at);
+  if (sent.educmaster_number) db.lock_key("student-educmaster:" + *sent.educmaster_number);
   std::optional<Student> found;
   if (sent.educmaster_number) found = student_by_educmaster(db, *sent.educmaster_number);
   if (!found) found = returning_student(db, ctx.school().school_id, sent);
