@@ -453,7 +453,7 @@ json unpaid_registration(TestService& s, std::int64_t at_least) {
 TEST(Enrolment, PaymentsNeverExceedWhatRemains) {
   TestService s;
   const std::string cashier = s.token_for("caissier@demo.norvane.test");
-  const json reg = unpaid_registration(s, 30000);
+  const json reg = unpaid_registration(s, 40000);
   const std::string id = reg["id"], path = "/api/registrations/" + id + "/payments";
   const std::int64_t remaining = reg["remaining"];
   const int start = current_start(s);
@@ -482,31 +482,36 @@ TEST(Enrolment, PaymentsNeverExceedWhatRemains) {
   }
 
   // A payment, then the same request replayed with its idempotency key: one payment.
-  const json body = {{"amount", remaining - 10000}, {"method", "momo"}, {"payer", "Mme Adjovi"},
+  const json body = {{"amount", remaining - 30000}, {"method", "momo"}, {"payer", "Mme Adjovi"},
                      {"reference", "MTN-778899"}};
   auto first = s.post(path, body, cashier, {{"X-Idempotency-Key", "pay-once-1"}});
   ASSERT_EQ(first.status, 201) << first.raw;
   auto replay = s.post(path, body, cashier, {{"X-Idempotency-Key", "pay-once-1"}});
   EXPECT_EQ(replay.status, 201);
   EXPECT_EQ(replay.body["payment"]["id"], first.body["payment"]["id"]);
-  EXPECT_EQ(first.body["summary"]["remaining"], 10000);
+  EXPECT_EQ(first.body["summary"]["remaining"], 30000);
   const std::string reference = first.body["payment"]["reference"];
   EXPECT_EQ(reference.substr(0, 9), "PAY-" + std::to_string(start) + "-");
   EXPECT_EQ(reference.size(), 15u);
   EXPECT_EQ(first.body["payment"]["externalReference"], "MTN-778899");
   EXPECT_EQ(first.body["payment"]["status"], "completed");
   auto count = s.app().db->query_one("SELECT COUNT(*) AS n FROM payments WHERE registration_id = ? AND amount = ?",
-                                     {id, remaining - 10000});
+                                     {id, remaining - 30000});
   EXPECT_EQ(count->integer("n"), 1);
 
-  // Two payments of the last 10 000 sent together: one is taken, the other refused.
-  std::vector<Answer> answers(2);
+  // Six payments of 10 000 sent together, through two instances of the service, against
+  // the last 30 000: three are taken, three refused.
+  TestService second(TestService::SameDatabaseAs{s});
+  std::vector<Answer> answers(6);
   std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i)
-    threads.emplace_back([&, i] { answers[i] = s.post(path, {{"amount", 10000}, {"method", "cash"}}, cashier); });
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&, i] {
+      answers[i] = (i % 2 ? second : s).post(path, {{"amount", 10000}, {"method", "cash"}}, cashier);
+    });
   for (auto& t : threads) t.join();
-  std::multiset<int> statuses{answers[0].status, answers[1].status};
-  EXPECT_EQ(statuses, (std::multiset<int>{201, 422})) << answers[0].raw << answers[1].raw;
+  std::multiset<int> statuses;
+  for (const auto& a : answers) statuses.insert(a.status);
+  EXPECT_EQ(statuses, (std::multiset<int>{201, 201, 201, 422, 422, 422}));
   auto summary = s.get("/api/registrations/" + id + "/payment-summary", cashier).body["summary"];
   EXPECT_EQ(summary["remaining"], 0);
   EXPECT_EQ(summary["isFullyPaid"], true);
@@ -566,13 +571,17 @@ TEST(Enrolment, TheSamePupilSentTwiceTogetherIsRegisteredOnce) {
   TestService s;
   const std::string secretary = s.token_for(kSecretary), cashier = s.token_for("caissier@demo.norvane.test");
   const json body = pupil(class_id(s, kLaureats, "CE2 A"), "Medjigbodo", "Hermann", "2016-08-08");
-  std::vector<Answer> answers(2);
+  TestService second(TestService::SameDatabaseAs{s});
+  std::vector<Answer> answers(4);
   std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i)
-    threads.emplace_back([&, i] { answers[i] = s.post(registrations(s, kLaureats), body, i ? cashier : secretary); });
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] {
+      answers[i] = (i % 2 ? second : s).post(registrations(s, kLaureats), body, i % 2 ? cashier : secretary);
+    });
   for (auto& t : threads) t.join();
-  std::multiset<int> statuses{answers[0].status, answers[1].status};
-  EXPECT_EQ(statuses, (std::multiset<int>{201, 409})) << answers[0].raw << answers[1].raw;
+  std::multiset<int> statuses;
+  for (const auto& a : answers) statuses.insert(a.status);
+  EXPECT_EQ(statuses, (std::multiset<int>{201, 409, 409, 409}));
   EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM students WHERE match_name = 'medjigbodo|hermann' "
                                   "AND birth_at = '2016-08-08'")
                 ->integer("n"),
