@@ -25,8 +25,8 @@ std::string year_id(TestService& s, int start_year) {
   return s.app().db->query_one("SELECT id FROM academic_years WHERE start_year = ?", {start_year})->text("id");
 }
 int current_start(TestService& s) {
-  return static_cast<int>(s.app().db->query_one("SELECT start_year FROM academic_years WHERE in_progress = 1")
-                              ->integer("start_year"));
+  return static_cast<int>(
+      s.app().db->query_one("SELECT start_year FROM academic_years WHERE in_progress = 1")->integer("start_year"));
 }
 
 std::string class_id(TestService& s, const std::string& school, const std::string& full_name) {
@@ -43,8 +43,11 @@ std::string registrations(TestService& s, const std::string& school) {
 
 json pupil(const std::string& classroom, const std::string& lastname, const std::string& firstname,
            const std::string& birth = "2014-03-02") {
-  return {{"classroomId", classroom}, {"lastname", lastname}, {"firstname", firstname},
-          {"birthAt", birth},         {"birthIn", "Cotonou, Bénin"}};
+  return {{"classroomId", classroom},
+          {"lastname", lastname},
+          {"firstname", firstname},
+          {"birthAt", birth},
+          {"birthIn", "Cotonou, Bénin"}};
 }
 
 Answer put(TestService& s, const std::string& path, const json& body, const std::string& token) {
@@ -56,8 +59,8 @@ void pay(TestService& s, const std::string& registration_id, std::int64_t amount
   auto& db = *s.app().db;
   db.write([&] {
     auto r = enrolment::find_registration(db, registration_id);
-    enrolment::NewPayment p{amount, "cash", status, std::nullopt, std::nullopt, std::string("2026-10-02T09:00:00Z"),
-                            std::nullopt};
+    enrolment::NewPayment p{
+        amount, "cash", status, std::nullopt, std::nullopt, std::string("2026-10-02T09:00:00Z"), std::nullopt};
     enrolment::insert_payment(db, *r, p);
   });
 }
@@ -72,7 +75,8 @@ TEST(Enrolment, LedgerFiguresOnASmallFixture) {
     auto& db = *s.app().db;
     db.write([&] {
       norvane::fee_grid::save_class_fees(db, s.school_id(kSaintMichel), sixth, year,
-                                         {10000, 90000,
+                                         {10000,
+                                          90000,
                                           {{1, 30000, "Tranche 1", "2026-10-01"},
                                            {2, 30000, "Tranche 2", "2026-12-01"},
                                            {3, 30000, "Tranche 3", "2027-02-01"}},
@@ -118,13 +122,16 @@ TEST(Enrolment, LedgerFiguresOnASmallFixture) {
   // The moratorium: the class schedule as it is is accepted ("reset from the class"),
   // a sum short of the fees is refused, and null removes it.
   const std::string path = "/api/registrations/" + id + "/schedule";
-  auto short_sum = put(s, path, {{"installments", {{{"amount", 60000}, {"label", "A"}, {"dueDate", nullptr}},
-                                                   {{"amount", 30000}, {"label", ""}, {"dueDate", "2027-01-15"}}}},
-                                 {"reason", "Demande"}},
+  auto short_sum = put(s, path,
+                       {{"installments",
+                         {{{"amount", 60000}, {"label", "A"}, {"dueDate", nullptr}},
+                          {{"amount", 30000}, {"label", ""}, {"dueDate", "2027-01-15"}}}},
+                        {"reason", "Demande"}},
                        director);
   EXPECT_EQ(short_sum.status, 422);
   EXPECT_EQ(short_sum.body["message"], "La somme des tranches (90" + nnbsp +
-                                           "000 FCFA) doit être égale aux frais de l'élève (100" + nnbsp + "000 FCFA).");
+                                           "000 FCFA) doit être égale aux frais de l'élève (100" + nnbsp +
+                                           "000 FCFA).");
   auto reset = put(s, path, {{"installments", lines}, {"reason", "  Étalement demandé  "}}, director);
   ASSERT_EQ(reset.status, 200) << reset.raw;
   schedule = s.get(path, director);
@@ -187,9 +194,8 @@ TEST(Enrolment, PupilsAreMatchedAcrossYearsAndRegisteredOncePerYear) {
   moved["educmasterNumber"] = "EM-TEST-77";
   auto by_number = s.post(registrations(s, kSaintMichel), moved, director);
   EXPECT_EQ(by_number.status, 409);
-  EXPECT_EQ(by_number.body["message"], "Cet élève a déjà une inscription active pour l'année " +
-                                           std::to_string(start) + "-" + std::to_string(start + 1) +
-                                           " dans un autre établissement.");
+  EXPECT_EQ(by_number.body["message"], "Cet élève a déjà une inscription active pour l'année " + std::to_string(start) +
+                                           "-" + std::to_string(start + 1) + " dans un autre établissement.");
   // Same name and birth date but another register number: another pupil.
   json namesake = pupil(cm2, "Sagbo", "Fréjus", "2015-05-05");
   namesake["educmasterNumber"] = "EM-TEST-78";
@@ -210,9 +216,9 @@ TEST(Enrolment, PupilsAreMatchedAcrossYearsAndRegisteredOncePerYear) {
   auto& db = *s.app().db;
   auto parent = db.query_one("SELECT id, firstname FROM parents WHERE npi = '4455667788'");
   EXPECT_EQ(parent->text("firstname"), "Hospice");  // never overwritten
-  EXPECT_EQ(db.query_one("SELECT COUNT(*) AS n FROM student_parents WHERE parent_id = ?", {parent->text("id")})
-                ->integer("n"),
-            2);
+  EXPECT_EQ(
+      db.query_one("SELECT COUNT(*) AS n FROM student_parents WHERE parent_id = ?", {parent->text("id")})->integer("n"),
+      2);
 }
 
 TEST(Enrolment, CreationRefusesWrongFields) {
@@ -268,8 +274,8 @@ TEST(Enrolment, MatriculesFollowOneServiceWideSequence) {
   TestService s;
   const std::string secretary = s.token_for(kSecretary), director = s.token_for(kDirector);
   auto a = s.post(registrations(s, kLaureats), pupil(class_id(s, kLaureats, "CE1 A"), "Tossa", "Inès"), secretary);
-  auto b = s.post(registrations(s, kSaintMichel), pupil(class_id(s, kSaintMichel, "5ème A"), "Tossa", "Orphée"),
-                  director);
+  auto b =
+      s.post(registrations(s, kSaintMichel), pupil(class_id(s, kSaintMichel, "5ème A"), "Tossa", "Orphée"), director);
   ASSERT_EQ(a.status, 201) << a.raw;
   ASSERT_EQ(b.status, 201) << b.raw;
   const std::string ma = a.body["student"]["idNumber"], mb = b.body["student"]["idNumber"];
@@ -297,13 +303,13 @@ TEST(Enrolment, ListFiltersPagesAndCounters) {
   EXPECT_GT(counts["total"].get<int>(), 250);
   EXPECT_GT(counts["cancelled"].get<int>(), 0);
   EXPECT_GT(counts["transferred"].get<int>(), 0);
-  EXPECT_EQ(counts["total"], counts["active"].get<int>() + counts["cancelled"].get<int>() +
-                                 counts["transferred"].get<int>());
+  EXPECT_EQ(counts["total"],
+            counts["active"].get<int>() + counts["cancelled"].get<int>() + counts["transferred"].get<int>());
   EXPECT_EQ(all.body["view"]["totalItems"], counts["total"]);
   EXPECT_EQ(all.body["items"].size(), 20u);
   for (const auto& item : all.body["items"])
-    EXPECT_EQ(item["remaining"], std::max<std::int64_t>(item["fees"].get<std::int64_t>() -
-                                                            item["totalPaid"].get<std::int64_t>(), 0));
+    EXPECT_EQ(item["remaining"],
+              std::max<std::int64_t>(item["fees"].get<std::int64_t>() - item["totalPaid"].get<std::int64_t>(), 0));
 
   // The status filter narrows the items, not the counters.
   auto cancelled = s.get(base + "?status=cancelled&limit=50", accountant);
@@ -327,8 +333,7 @@ TEST(Enrolment, ListFiltersPagesAndCounters) {
   EXPECT_EQ(by_number.body["items"][0]["id"], target["id"]);
   auto by_name = s.get(base + "?search=houngbedji&limit=200", accountant);
   ASSERT_GT(by_name.body["items"].size(), 0u);
-  for (const auto& item : by_name.body["items"])
-    EXPECT_EQ(item["student"]["lastname"], "Houngbédji");
+  for (const auto& item : by_name.body["items"]) EXPECT_EQ(item["student"]["lastname"], "Houngbédji");
 
   // The year before holds only the returning pupils.
   auto previous = s.get(base + "?yearId=" + year_id(s, current_start(s) - 1), accountant);
@@ -340,7 +345,8 @@ TEST(Enrolment, AccessOfEachRoleSet) {
   TestService s;
   const std::string cm1 = class_id(s, kLaureats, "CM1 A");
   const std::string some = s.get(registrations(s, kLaureats), s.token_for(kDirector)).body["items"][0]["id"];
-  const std::string student = s.get(registrations(s, kLaureats), s.token_for(kDirector)).body["items"][0]["student"]["id"];
+  const std::string student =
+      s.get(registrations(s, kLaureats), s.token_for(kDirector)).body["items"][0]["student"]["id"];
   const std::string michel6 = class_id(s, kSaintMichel, "6ème A");
   auto theirs = s.post(registrations(s, kSaintMichel), pupil(michel6, "Bio", "Zoé"), s.token_for(kDirector));
   ASSERT_EQ(theirs.status, 201);
@@ -394,7 +400,8 @@ TEST(Enrolment, EducmasterNumberUpdate) {
   std::string with_number, without_number;
   for (const auto& item : items) {
     if (item["student"]["educmasterNumber"].is_string()) with_number = item["student"]["educmasterNumber"];
-    else without_number = item["student"]["id"];
+    else
+      without_number = item["student"]["id"];
   }
   ASSERT_FALSE(with_number.empty());
   ASSERT_FALSE(without_number.empty());
@@ -415,8 +422,7 @@ TEST(Enrolment, EducmasterNumberUpdate) {
     auto a = put(s, path, {{"educmasterNumber", c.number}}, secretary);
     EXPECT_EQ(a.status, c.status) << c.number << ": " << a.raw;
     auto row = s.app().db->query_one("SELECT educmaster_number FROM students WHERE id = ?", {without_number});
-    EXPECT_EQ(row->is_null("educmaster_number") ? json() : json(row->text("educmaster_number")), c.stored)
-        << c.number;
+    EXPECT_EQ(row->is_null("educmaster_number") ? json() : json(row->text("educmaster_number")), c.stored) << c.number;
   }
 }
 
@@ -428,21 +434,20 @@ TEST(Enrolment, AClassWithPupilsCannotBeDeleted) {
   EXPECT_EQ(refused.status, 409);
   EXPECT_EQ(refused.body["message"], "Cette classe a des élèves inscrits : elle ne peut pas être supprimée.");
   // An empty class still goes.
-  auto created = s.post("/api/schools/" + s.school_id(kLaureats) + "/classrooms",
-                        {{"level", "CM1"}, {"section", "Z"}}, director);
+  auto created =
+      s.post("/api/schools/" + s.school_id(kLaureats) + "/classrooms", {{"level", "CM1"}, {"section", "Z"}}, director);
   ASSERT_EQ(created.status, 201) << created.raw;
-  EXPECT_EQ(s.request("DELETE", "/api/classrooms/" + created.body["id"].get<std::string>(), std::nullopt,
-                      bearer(director))
-                .status,
-            200);
+  EXPECT_EQ(
+      s.request("DELETE", "/api/classrooms/" + created.body["id"].get<std::string>(), std::nullopt, bearer(director))
+          .status,
+      200);
 }
 
 namespace {
 // An active demo registration of the first school (accounting enabled this year) with at
 // least `at_least` left to pay.
 json unpaid_registration(TestService& s, std::int64_t at_least) {
-  auto items =
-      s.get(registrations(s, kLaureats) + "?status=active&limit=100", s.token_for(kDirector)).body["items"];
+  auto items = s.get(registrations(s, kLaureats) + "?status=active&limit=100", s.token_for(kDirector)).body["items"];
   for (const auto& item : items)
     if (item["remaining"].get<std::int64_t>() >= at_least) return item;
   ADD_FAILURE() << "no registration with " << at_least << " left";
@@ -465,12 +470,16 @@ TEST(Enrolment, PaymentsNeverExceedWhatRemains) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {"above what remains", {{"amount", remaining + 1}, {"method", "cash"}}, 422,
+      {"above what remains",
+       {{"amount", remaining + 1}, {"method", "cash"}},
+       422,
        "Le montant dépasse le reste à payer (" + norvane::fee_grid::group_digits(remaining) + " FCFA)."},
       {"zero", {{"amount", 0}, {"method", "cash"}}, 422, "Le montant doit être supérieur à 0."},
       {"not whole", {{"amount", 1500.5}, {"method", "cash"}}, 422, ""},
       {"no method", {{"amount", 1000}}, 422, "Methode de paiement requise"},
-      {"an unknown method", {{"amount", 1000}, {"method", "bitcoin"}}, 422,
+      {"an unknown method",
+       {{"amount", 1000}, {"method", "bitcoin"}},
+       422,
        "Cette méthode de paiement n'est pas proposée par l'école."},
   };
   for (const auto& c : cases) {
@@ -482,8 +491,8 @@ TEST(Enrolment, PaymentsNeverExceedWhatRemains) {
   }
 
   // A payment, then the same request replayed with its idempotency key: one payment.
-  const json body = {{"amount", remaining - 30000}, {"method", "momo"}, {"payer", "Mme Adjovi"},
-                     {"reference", "MTN-778899"}};
+  const json body = {
+      {"amount", remaining - 30000}, {"method", "momo"}, {"payer", "Mme Adjovi"}, {"reference", "MTN-778899"}};
   auto first = s.post(path, body, cashier, {{"X-Idempotency-Key", "pay-once-1"}});
   ASSERT_EQ(first.status, 201) << first.raw;
   auto replay = s.post(path, body, cashier, {{"X-Idempotency-Key", "pay-once-1"}});
@@ -520,8 +529,8 @@ TEST(Enrolment, PaymentsNeverExceedWhatRemains) {
   // Receipt numbers of the school and year: distinct and without gaps.
   auto& db = *s.app().db;
   std::vector<int> numbers;
-  for (const auto& row : db.query("SELECT reference FROM payments WHERE school_id = ? ORDER BY reference",
-                                  {s.school_id(kLaureats)}))
+  for (const auto& row :
+       db.query("SELECT reference FROM payments WHERE school_id = ? ORDER BY reference", {s.school_id(kLaureats)}))
     numbers.push_back(std::stoi(row.text("reference").substr(9)));
   for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
 }
@@ -582,8 +591,10 @@ TEST(Enrolment, TheSamePupilSentTwiceTogetherIsRegisteredOnce) {
   std::multiset<int> statuses;
   for (const auto& a : answers) statuses.insert(a.status);
   EXPECT_EQ(statuses, (std::multiset<int>{201, 409, 409, 409}));
-  EXPECT_EQ(s.app().db->query_one("SELECT COUNT(*) AS n FROM students WHERE match_name = 'medjigbodo|hermann' "
-                                  "AND birth_at = '2016-08-08'")
+  EXPECT_EQ(s.app()
+                .db
+                ->query_one("SELECT COUNT(*) AS n FROM students WHERE match_name = 'medjigbodo|hermann' "
+                            "AND birth_at = '2016-08-08'")
                 ->integer("n"),
             1);
 }

@@ -11,7 +11,8 @@ namespace {
 const std::string nnbsp = "\u202f";
 
 ClassCharges fixture() {
-  return {10000, 90000,
+  return {10000,
+          90000,
           {{2, 30000, "", "2026-12-01"}, {1, 30000, "Tranche 1", "2026-10-01"}, {3, 30000, "Dernière", "2027-02-01"}}};
 }
 }  // namespace
@@ -25,17 +26,23 @@ TEST(EnrolmentLedgerRules, DerivedScheduleAddsUpToTheTotalFee) {
   };
   const std::vector<ScheduleLine> custom = {{"Janvier", 60000, "2027-01-10"}, {"Mars", 40000, std::nullopt}};
   std::vector<Case> cases = {
-      {"registration fee then installments in number order, blank labels named", fixture(), std::nullopt,
+      {"registration fee then installments in number order, blank labels named",
+       fixture(),
+       std::nullopt,
        {{"Frais d'inscription", 10000, "2026-09-20"},
         {"Tranche 1", 30000, "2026-10-01"},
         {"Tranche 2", 30000, "2026-12-01"},
         {"Dernière", 30000, "2027-02-01"}}},
-      {"tuition not split: one line", {10000, 90000, {}}, std::nullopt,
+      {"tuition not split: one line",
+       {10000, 90000, {}},
+       std::nullopt,
        {{"Frais d'inscription", 10000, "2026-09-20"}, {"Scolarité", 90000, std::nullopt}}},
       {"no registration fee: no line for it", {0, 90000, {}}, std::nullopt, {{"Scolarité", 90000, std::nullopt}}},
       {"nothing owed: no line", {0, 0, {}}, std::nullopt, {}},
       {"a moratorium replaces the class schedule", fixture(), custom, custom},
-      {"an empty moratorium counts as none", {0, 5000, {}}, std::vector<ScheduleLine>{},
+      {"an empty moratorium counts as none",
+       {0, 5000, {}},
+       std::vector<ScheduleLine>{},
        {{"Scolarité", 5000, std::nullopt}}},
   };
   for (const auto& c : cases) {
@@ -68,7 +75,12 @@ TEST(EnrolmentLedgerRules, BalanceCountsCompletedPaymentsOnly) {
       {"progress rounds down: one franc short is 99 %", 100000, {{99999, "completed"}}, 99999, 1, 99, false},
       {"settled", 100000, {{60000, "completed"}, {40000, "completed"}}, 100000, 0, 100, true},
       {"nothing owed: settled, no progress", 0, {}, 0, 0, std::nullopt, true},
-      {"paid above the fee (fees lowered later): nothing remains, 100 %", 50000, {{60000, "completed"}}, 60000, 0, 100,
+      {"paid above the fee (fees lowered later): nothing remains, 100 %",
+       50000,
+       {{60000, "completed"}},
+       60000,
+       0,
+       100,
        true},
   };
   for (const auto& c : cases) {
@@ -95,7 +107,10 @@ TEST(EnrolmentLedgerRules, AllocationFillsLinesInDueDateOrderAndFindsWhatToRemin
     std::vector<std::string> remind;
   };
   std::vector<Case> cases = {
-      {"nothing paid, early October: the two overdue lines", 0, "2026-10-05", {10000, 30000, 30000, 20000},
+      {"nothing paid, early October: the two overdue lines",
+       0,
+       "2026-10-05",
+       {10000, 30000, 30000, 20000},
        {"Inscription", "Octobre"}},
       {"a line due in exactly three days is reminded", 40000, "2026-11-28", {0, 0, 30000, 20000}, {"Décembre"}},
       {"four days ahead is not yet", 40000, "2026-11-27", {0, 0, 30000, 20000}, {}},

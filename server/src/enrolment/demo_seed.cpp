@@ -22,25 +22,24 @@ namespace norvane::enrolment {
 namespace {
 
 const std::vector<const char*> kLastnames = {
-    "Adjovi",   "Agbodjan", "Ahouandjinou", "Akpovi",   "Amoussou", "Assogba",  "Azonhiho", "Bio",
-    "Chabi",    "Dossou",   "Gbaguidi",     "Hounsou",  "Houngbédji", "Kiki",   "Kossou",   "Lokossou",
-    "Mensah",   "Noudéhou", "Quenum",       "Sossou",   "Tchibozo", "Yessoufou", "Zannou",  "Dansou",
-    "Fagla",    "Glèlè",    "Hounkpè",      "Medjigbodo", "Oké",    "Sagbo",    "Tossa",    "Vodounon"};
+    "Adjovi", "Agbodjan", "Ahouandjinou", "Akpovi",     "Amoussou",   "Assogba",   "Azonhiho", "Bio",
+    "Chabi",  "Dossou",   "Gbaguidi",     "Hounsou",    "Houngbédji", "Kiki",      "Kossou",   "Lokossou",
+    "Mensah", "Noudéhou", "Quenum",       "Sossou",     "Tchibozo",   "Yessoufou", "Zannou",   "Dansou",
+    "Fagla",  "Glèlè",    "Hounkpè",      "Medjigbodo", "Oké",        "Sagbo",     "Tossa",    "Vodounon"};
 const std::vector<const char*> kFirstnames = {
-    "Koffi",   "Afi",      "Mawuli",  "Sènan",   "Rachidatou", "Ismaël",  "Océane", "Jean-Baptiste",
-    "Élodie",  "Gérard",   "Nafissatou", "Bienvenu", "Chloé",  "Émile",   "Fifamè", "Hospice",
-    "Inès",    "Jérôme",   "Kadidjatou", "Léonce", "Mariette", "Noël",   "Orphée", "Prisca",
-    "Romaric", "Sandrine", "Thierry", "Ursule",  "Victorin",   "Yasmine", "Zoé",    "Aïcha",
-    "Dieudonné", "Fréjus", "Gloria",  "Hermann"};
-const std::vector<const char*> kPlaces = {"Cotonou, Bénin",  "Porto-Novo, Bénin", "Abomey-Calavi, Bénin",
-                                          "Parakou, Bénin",  "Ouidah, Bénin",     "Bohicon, Bénin",
-                                          "Lokossa, Bénin",  "Lomé, Togo"};
+    "Koffi",      "Afi",        "Mawuli",   "Sènan", "Rachidatou", "Ismaël",    "Océane",  "Jean-Baptiste", "Élodie",
+    "Gérard",     "Nafissatou", "Bienvenu", "Chloé", "Émile",      "Fifamè",    "Hospice", "Inès",          "Jérôme",
+    "Kadidjatou", "Léonce",     "Mariette", "Noël",  "Orphée",     "Prisca",    "Romaric", "Sandrine",      "Thierry",
+    "Ursule",     "Victorin",   "Yasmine",  "Zoé",   "Aïcha",      "Dieudonné", "Fréjus",  "Gloria",        "Hermann"};
+const std::vector<const char*> kPlaces = {"Cotonou, Bénin", "Porto-Novo, Bénin", "Abomey-Calavi, Bénin",
+                                          "Parakou, Bénin", "Ouidah, Bénin",     "Bohicon, Bénin",
+                                          "Lokossa, Bénin", "Lomé, Togo"};
 constexpr int kPupils = 300;
 
 // Typical age of a pupil entering each level, for birth dates.
 int entry_age(const std::string& level) {
   const std::vector<std::pair<const char*, int>> ages = {
-      {"M1", 3}, {"M2", 4},  {"CI", 6},  {"CP", 7},  {"CE1", 8},  {"CE2", 9},  {"CM1", 10}, {"CM2", 11},
+      {"M1", 3},  {"M2", 4},  {"CI", 6},  {"CP", 7},  {"CE1", 8},   {"CE2", 9},   {"CM1", 10}, {"CM2", 11},
       {"6e", 12}, {"5e", 13}, {"4e", 14}, {"3e", 15}, {"2nde", 16}, {"1ere", 17}, {"Tle", 18}};
   for (const auto& [code, age] : ages)
     if (level == code) return age;
@@ -84,8 +83,8 @@ void seed_enrolment(seed::DemoRun& run) {
     s.lastname = kLastnames[(static_cast<std::size_t>(i) * 7 + i / 32) % kLastnames.size()];
     s.firstname = kFirstnames[(static_cast<std::size_t>(i) * 11 + i / 36) % kFirstnames.size()];
     const int age = entry_age(level);
-    s.birth_at = dates::iso_date(*dates::day_number(std::to_string(current->start_year - age) + "-01-01") +
-                                 (i * 37) % 365);
+    s.birth_at =
+        dates::iso_date(*dates::day_number(std::to_string(current->start_year - age) + "-01-01") + (i * 37) % 365);
     s.birth_in = kPlaces[static_cast<std::size_t>(i) % kPlaces.size()];
     if (i % 9 == 0) s.phone = "2299" + std::to_string(7000000 + i * 13);
     if (i % 2 == 0) s.educmaster_number = "EM" + std::to_string(current->start_year - 1) + std::to_string(100000 + i);
@@ -124,11 +123,12 @@ void seed_enrolment(seed::DemoRun& run) {
     if (fee <= 0 || r->status != "active") continue;
     std::int64_t target = 0;
     switch (i % 6) {
-      case 0: case 3: target = fee; break;                               // settled
-      case 1: target = fee * 2 / 3 / 1000 * 1000; break;                  // on time so far
-      case 2: target = r->charges.registration_fee; break;                // late: only the registration fee
-      case 4: target = (fee / 3) / 500 * 500; break;                      // late
-      case 5: target = 0; break;                                          // nothing yet
+      case 0:
+      case 3: target = fee; break;                          // settled
+      case 1: target = fee * 2 / 3 / 1000 * 1000; break;    // on time so far
+      case 2: target = r->charges.registration_fee; break;  // late: only the registration fee
+      case 4: target = (fee / 3) / 500 * 500; break;        // late
+      case 5: target = 0; break;                            // nothing yet
     }
     const int parts = target == 0 ? 0 : 1 + i % 3;
     std::int64_t left = target;
@@ -151,8 +151,9 @@ void seed_enrolment(seed::DemoRun& run) {
     }
     // One mobile-money payment waits for confirmation.
     if (i == 10) {
-      NewPayment p{5000, "momo", "pending", std::string("TX-EN-ATTENTE"), std::string("Parent de ") + s.firstname,
-                   std::nullopt, cashier};
+      NewPayment p{
+          5000,         "momo", "pending", std::string("TX-EN-ATTENTE"), std::string("Parent de ") + s.firstname,
+          std::nullopt, cashier};
       insert_payment(db, *r, p);
     }
     // One late pupil's parent asked to spread the rest over three months.
@@ -162,8 +163,7 @@ void seed_enrolment(seed::DemoRun& run) {
       lines.push_back({"Tranche 1", third, dates::iso_date(year_start + 30)});
       lines.push_back({"Tranche 2", third, dates::iso_date(year_start + 90)});
       lines.push_back({"Tranche 3", fee - 2 * third, dates::iso_date(year_start + 150)});
-      save_moratorium(db, reg_id, lines, std::string("Demande du parent : étalement sur trois échéances."),
-                      secretary);
+      save_moratorium(db, reg_id, lines, std::string("Demande du parent : étalement sur trois échéances."), secretary);
     }
   }
   (void)payment_count;

@@ -135,8 +135,9 @@ Reply list(RequestContext& ctx) {
   if (auto search = ctx.query("search"); search && !text::trim(*search).empty()) f.search = text::trim(*search);
   auto page = http::parse_page_request(ctx.query("page"), ctx.query("limit"));
   return db.read([&] {
-    json out = http::paged_list(db, registration_list_query(db, f), page,
-                                [](const store::Row& row) { return registration_json(registration_from_list_row(row)); });
+    json out = http::paged_list(db, registration_list_query(db, f), page, [](const store::Row& row) {
+      return registration_json(registration_from_list_row(row));
+    });
     const StatusCounts c = status_counts(db, f);
     out["statusCounts"] = {
         {"total", c.total}, {"active", c.active}, {"cancelled", c.cancelled}, {"transferred", c.transferred}};
@@ -168,8 +169,9 @@ Reply create(RequestContext& ctx) {
   const std::string& school_id = ctx.school().school_id;
   http::BodyReader body(ctx.body_object());
   auto year_id = body.text("yearId", {.label = "Année académique", .max_length = 64});
-  auto classroom_id = body.text("classroomId", {.label = "Classe", .required = true, .max_length = 64,
-                                                .required_message = "Veuillez sélectionner une classe"});
+  auto classroom_id = body.text(
+      "classroomId",
+      {.label = "Classe", .required = true, .max_length = 64, .required_message = "Veuillez sélectionner une classe"});
   auto name = [&](const char* field, const char* label, const char* message) {
     auto v = body.text(field, {.label = label, .required = true, .max_length = 100, .required_message = message});
     if (v && text::utf8_length(*v) < 2) {
@@ -187,16 +189,20 @@ Reply create(RequestContext& ctx) {
   if (educmaster && !educmaster->empty() && !is_valid_educmaster_number(*educmaster))
     body.fail("educmasterNumber", "Le numéro Educmaster ne peut contenir que des lettres, des chiffres et des tirets.");
   // The parent block comes whole or not at all.
-  const bool with_parent = body.has("npiNumber") || body.has("parentLastname") || body.has("parentFirstname") ||
-                           body.has("parentPhone");
+  const bool with_parent =
+      body.has("npiNumber") || body.has("parentLastname") || body.has("parentFirstname") || body.has("parentPhone");
   std::optional<NewParent> parent;
   if (with_parent) {
-    auto npi = body.text("npiNumber", {.label = "Numéro NPI", .required = true, .max_length = 10,
+    auto npi = body.text("npiNumber", {.label = "Numéro NPI",
+                                       .required = true,
+                                       .max_length = 10,
                                        .required_message = "Le NPI doit contenir exactement 10 chiffres"});
     if (npi && !http::is_valid_npi(*npi)) body.fail("npiNumber", "Le NPI doit contenir exactement 10 chiffres");
     auto plast = name("parentLastname", "Nom du parent", "Le nom du parent est requis");
     auto pfirst = name("parentFirstname", "Prénom du parent", "Le prénom du parent est requis");
-    auto pphone = body.text("parentPhone", {.label = "Téléphone du parent", .required = true, .max_length = 30,
+    auto pphone = body.text("parentPhone", {.label = "Téléphone du parent",
+                                            .required = true,
+                                            .max_length = 30,
                                             .required_message = "Le téléphone du parent est requis"});
     if (pphone && text::utf8_length(*pphone) < 6) body.fail("parentPhone", "Le téléphone du parent est requis");
     std::optional<std::string> email;
@@ -240,8 +246,8 @@ Reply read_schedule(RequestContext& ctx) {
   const Registration r = registration_of_path(ctx);
   const auto moratorium = moratorium_of(db, r.id);
   const std::int64_t fee = total_fee(r.charges);
-  const auto schedule = derived_schedule(
-      r.charges, r.registered_on, moratorium ? std::optional(moratorium->lines) : std::nullopt);
+  const auto schedule =
+      derived_schedule(r.charges, r.registered_on, moratorium ? std::optional(moratorium->lines) : std::nullopt);
   json lines = json::array();
   for (const auto& a : allocate(schedule, r.total_paid)) {
     json line = line_json(a.line);
@@ -325,9 +331,8 @@ json summary_json(const Registration& r, const std::vector<Payment>& payments) {
   const Balance b = balance_of_paid(total_fee(r.charges), r.total_paid);
   json list = json::array();
   for (const auto& p : payments) list.push_back(payment_json(p));
-  return {{"totalFee", b.total_fee},        {"totalPaid", b.total_paid},
-          {"remaining", b.remaining},       {"progress", progress_json(b)},
-          {"isFullyPaid", b.fully_paid},    {"payments", list}};
+  return {{"totalFee", b.total_fee},      {"totalPaid", b.total_paid},   {"remaining", b.remaining},
+          {"progress", progress_json(b)}, {"isFullyPaid", b.fully_paid}, {"payments", list}};
 }
 
 // A desk payment: completed at once, numbered in the same transaction, never above what
@@ -337,7 +342,9 @@ Reply record_payment(RequestContext& ctx) {
   auto& db = *ctx.app.db;
   http::BodyReader body(ctx.body_object());
   auto amount = body.integer("amount", {.label = "Montant", .required = true, .required_message = "Montant requis"});
-  auto method = body.text("method", {.label = "Méthode de paiement", .required = true, .max_length = 30,
+  auto method = body.text("method", {.label = "Méthode de paiement",
+                                     .required = true,
+                                     .max_length = 30,
                                      .required_message = "Methode de paiement requise"});
   auto payer = body.text("payer", {.label = "Payé par", .max_length = 150});
   auto reference = body.text("reference", {.label = "Référence externe", .max_length = 100});
@@ -379,14 +386,14 @@ Reply update_number(RequestContext& ctx) {
   const json& body = ctx.body_object();
   std::optional<std::string> number;
   if (body.contains("educmasterNumber") && !body["educmasterNumber"].is_null()) {
-    if (!body["educmasterNumber"].is_string())
-      http::unprocessable("Le numéro Educmaster doit être un texte.");
+    if (!body["educmasterNumber"].is_string()) http::unprocessable("Le numéro Educmaster doit être un texte.");
     number = text::trim(body["educmasterNumber"].get<std::string>());
     if (number->empty()) number.reset();
   }
   if (number && !is_valid_educmaster_number(*number))
-    http::unprocessable("Le numéro Educmaster ne peut contenir que des lettres, des chiffres et des tirets (30 au plus).",
-                        json{{"educmasterNumber", "Numéro Educmaster invalide."}});
+    http::unprocessable(
+        "Le numéro Educmaster ne peut contenir que des lettres, des chiffres et des tirets (30 au plus).",
+        json{{"educmasterNumber", "Numéro Educmaster invalide."}});
   if (number && educmaster_taken(db, *number, student->id))
     http::conflict("Ce numéro Educmaster est déjà attribué à un autre élève.");
   set_educmaster_number(db, student->id, number);

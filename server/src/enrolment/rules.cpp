@@ -106,8 +106,8 @@ std::optional<std::string> moratorium_problem(const std::vector<ScheduleLine>& l
     sum += line.amount;  // at most six amounts of at most kMaxAmount: no overflow
   }
   if (total_fee > 0 && sum != total_fee)
-    return "La somme des tranches (" + fee_grid::group_digits(sum) +
-           " FCFA) doit être égale aux frais de l'élève (" + fee_grid::group_digits(total_fee) + " FCFA).";
+    return "La somme des tranches (" + fee_grid::group_digits(sum) + " FCFA) doit être égale aux frais de l'élève (" +
+           fee_grid::group_digits(total_fee) + " FCFA).";
   if (reason && text::utf8_length(*reason) > kMaxReason)
     return "Le motif dépasse " + std::to_string(kMaxReason) + " caractères.";
   return std::nullopt;

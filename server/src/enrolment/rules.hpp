@@ -55,8 +55,8 @@ struct PaymentEntry {
 
 struct Balance {
   std::int64_t total_fee = 0;
-  std::int64_t total_paid = 0;  // completed payments only
-  std::int64_t remaining = 0;   // never below 0
+  std::int64_t total_paid = 0;           // completed payments only
+  std::int64_t remaining = 0;            // never below 0
   std::optional<std::int64_t> progress;  // whole percent paid, rounded down; none when nothing is owed
   bool fully_paid = false;               // nothing remains
 };

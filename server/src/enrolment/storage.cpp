@@ -14,8 +14,8 @@ const std::string kStudentColumns =
     "s.phone AS phone";
 
 Student student_from_row(const store::Row& row) {
-  return {row.text("student_id"), row.text("id_number"),  row.optional_text("educmaster_number"),
-          row.text("lastname"),   row.text("firstname"),  row.text("birth_at"),
+  return {row.text("student_id"), row.text("id_number"),     row.optional_text("educmaster_number"),
+          row.text("lastname"),   row.text("firstname"),     row.text("birth_at"),
           row.text("birth_in"),   row.optional_text("phone")};
 }
 
@@ -92,10 +92,9 @@ ClassCharges class_charges(store::Database& db, const std::string& classroom_id,
   if (!row) return out;
   out.registration_fee = row->integer("registration_fee");
   out.tuition_fee = row->integer("tuition_fee");
-  for (const auto& line : db.query(
-           "SELECT number, amount, label, due_date FROM classroom_fee_installments "
-           "WHERE classroom_id = ? AND academic_year_id = ? ORDER BY number",
-           {classroom_id, year_id}))
+  for (const auto& line : db.query("SELECT number, amount, label, due_date FROM classroom_fee_installments "
+                                   "WHERE classroom_id = ? AND academic_year_id = ? ORDER BY number",
+                                   {classroom_id, year_id}))
     out.installments.push_back(
         {line.integer("number"), line.integer("amount"), line.text("label"), line.optional_text("due_date")});
   return out;
@@ -114,25 +113,27 @@ std::optional<Student> student_by_educmaster(store::Database& db, const std::str
 }
 
 std::optional<Student> returning_student(store::Database& db, const std::string& school_id, const NewStudent& s) {
-  auto row = db.query_one(
-      "SELECT " + kStudentColumns +
-          " FROM students s WHERE s.match_name = ? AND s.birth_at = ? "
-          "AND (s.educmaster_number IS NULL OR s.educmaster_number = ?) "
-          "AND EXISTS (SELECT 1 FROM registrations r WHERE r.student_id = s.id AND r.school_id = ?) "
-          "ORDER BY s.created_at, s.id LIMIT 1",
-      {match_key(s.lastname, s.firstname), s.birth_at, s.educmaster_number.value_or(""), school_id});
+  auto row =
+      db.query_one("SELECT " + kStudentColumns +
+                       " FROM students s WHERE s.match_name = ? AND s.birth_at = ? "
+                       "AND (s.educmaster_number IS NULL OR s.educmaster_number = ?) "
+                       "AND EXISTS (SELECT 1 FROM registrations r WHERE r.student_id = s.id AND r.school_id = ?) "
+                       "ORDER BY s.created_at, s.id LIMIT 1",
+                   {match_key(s.lastname, s.firstname), s.birth_at, s.educmaster_number.value_or(""), school_id});
   if (!row) return std::nullopt;
   return student_from_row(*row);
 }
 
 Student insert_student(store::Database& db, const NewStudent& s, std::int64_t start_year) {
-  Student out{crypto::uuid_v4(), matricule(start_year, store::next_number(db, "student-matricule")),
-              s.educmaster_number, s.lastname, s.firstname, s.birth_at, s.birth_in, s.phone};
+  Student out{crypto::uuid_v4(),   matricule(start_year, store::next_number(db, "student-matricule")),
+              s.educmaster_number, s.lastname,
+              s.firstname,         s.birth_at,
+              s.birth_in,          s.phone};
   db.execute(
       "INSERT INTO students (id, id_number, educmaster_number, lastname, firstname, match_name, birth_at, birth_in, "
       "phone, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {out.id, out.id_number, out.educmaster_number, out.lastname, out.firstname,
-       match_key(s.lastname, s.firstname), out.birth_at, out.birth_in, out.phone, clock::now_iso()});
+      {out.id, out.id_number, out.educmaster_number, out.lastname, out.firstname, match_key(s.lastname, s.firstname),
+       out.birth_at, out.birth_in, out.phone, clock::now_iso()});
   return out;
 }
 
@@ -171,7 +172,8 @@ std::optional<ActiveRegistration> active_registration(store::Database& db, const
       "WHERE r.student_id = ? AND r.academic_year_id = ? AND r.status = 'active'",
       {student_id, year_id});
   if (!row) return std::nullopt;
-  return ActiveRegistration{row->text("id"), row->text("school_id"),
+  return ActiveRegistration{row->text("id"),
+                            row->text("school_id"),
                             {row->text("level"), row->optional_text("series"), row->optional_text("section")}};
 }
 
@@ -215,11 +217,11 @@ std::optional<Registration> find_registration(store::Database& db, const std::st
 
 std::vector<Payment> payments_of(store::Database& db, const std::string& registration_id) {
   std::vector<Payment> out;
-  for (const auto& row : db.query(
-           "SELECT id, registration_id, reference, method, status, created_at, amount, external_reference, payer, "
-           "paid_at, recorded_by FROM payments WHERE registration_id = ? "
-           "ORDER BY COALESCE(paid_at, created_at) DESC, created_at DESC, id",
-           {registration_id}))
+  for (const auto& row :
+       db.query("SELECT id, registration_id, reference, method, status, created_at, amount, external_reference, payer, "
+                "paid_at, recorded_by FROM payments WHERE registration_id = ? "
+                "ORDER BY COALESCE(paid_at, created_at) DESC, created_at DESC, id",
+                {registration_id}))
     out.push_back({row.text("id"), row.text("registration_id"), row.text("reference"), row.text("method"),
                    row.text("status"), row.text("created_at"), row.integer("amount"),
                    row.optional_text("external_reference"), row.optional_text("payer"), row.optional_text("paid_at"),
@@ -228,14 +230,24 @@ std::vector<Payment> payments_of(store::Database& db, const std::string& registr
 }
 
 Payment insert_payment(store::Database& db, const Registration& r, const NewPayment& p) {
-  const std::int64_t number = store::next_number(db, "payment-receipt:" + r.school_id + ":" + std::to_string(r.year_start));
-  Payment out{crypto::uuid_v4(), r.id,  receipt_reference(r.year_start, number), p.method, p.status, clock::now_iso(),
-              p.amount,          p.external_reference, p.payer,        p.paid_at,  p.recorded_by};
+  const std::int64_t number =
+      store::next_number(db, "payment-receipt:" + r.school_id + ":" + std::to_string(r.year_start));
+  Payment out{crypto::uuid_v4(),
+              r.id,
+              receipt_reference(r.year_start, number),
+              p.method,
+              p.status,
+              clock::now_iso(),
+              p.amount,
+              p.external_reference,
+              p.payer,
+              p.paid_at,
+              p.recorded_by};
   db.execute(
       "INSERT INTO payments (id, school_id, registration_id, amount, method, reference, external_reference, payer, "
       "status, paid_at, recorded_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {out.id, r.school_id, r.id, out.amount, out.method, out.reference, out.external_reference, out.payer,
-       out.status, out.paid_at, out.recorded_by, out.created_at});
+      {out.id, r.school_id, r.id, out.amount, out.method, out.reference, out.external_reference, out.payer, out.status,
+       out.paid_at, out.recorded_by, out.created_at});
   return out;
 }
 
@@ -248,11 +260,10 @@ std::optional<Moratorium> moratorium_of(store::Database& db, const std::string& 
   Moratorium m;
   m.reason = row->optional_text("reason");
   m.set_at = row->text("set_at");
-  if (!row->is_null("lastname"))
-    m.set_by = row->optional_text("firstname").value_or("") + " " + row->text("lastname");
-  for (const auto& line : db.query(
-           "SELECT label, amount, due_date FROM moratorium_lines WHERE registration_id = ? ORDER BY number",
-           {registration_id}))
+  if (!row->is_null("lastname")) m.set_by = row->optional_text("firstname").value_or("") + " " + row->text("lastname");
+  for (const auto& line :
+       db.query("SELECT label, amount, due_date FROM moratorium_lines WHERE registration_id = ? ORDER BY number",
+                {registration_id}))
     m.lines.push_back({line.text("label"), line.integer("amount"), line.optional_text("due_date")});
   return m;
 }
@@ -264,9 +275,8 @@ void save_moratorium(store::Database& db, const std::string& registration_id, co
              {registration_id, reason, user_id, clock::now_iso()});
   int number = 0;
   for (const auto& line : lines)
-    db.execute(
-        "INSERT INTO moratorium_lines (registration_id, number, label, amount, due_date) VALUES (?, ?, ?, ?, ?)",
-        {registration_id, ++number, line.label, line.amount, line.due_date});
+    db.execute("INSERT INTO moratorium_lines (registration_id, number, label, amount, due_date) VALUES (?, ?, ?, ?, ?)",
+               {registration_id, ++number, line.label, line.amount, line.due_date});
 }
 
 void remove_moratorium(store::Database& db, const std::string& registration_id) {
