@@ -19,6 +19,7 @@
   FAMILY(registration_settings)  \
   FAMILY(recruitment_settings)   \
   FAMILY(payroll_settings)       \
+  FAMILY(enrolment)              \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -36,6 +37,7 @@
   SEEDED(registration_settings)         \
   SEEDED(recruitment_settings)          \
   SEEDED(payroll_settings)              \
+  SEEDED(enrolment)                     \
   SEEDED(notifications)
 
 namespace norvane {

@@ -108,9 +108,11 @@ void update_classroom(store::Database& db, const std::string& id, const ClassIde
              {c.level, c.series, c.section, clock::now_iso(), id});
 }
 
-std::optional<std::string> deletion_blocker(store::Database&, const std::string&) {
-  // Registrations, timetable slots, assessments and report cards will each add their
-  // check here as their tables appear; none of them exists yet.
+std::optional<std::string> deletion_blocker(store::Database& db, const std::string& classroom_id) {
+  // Timetable slots, assessments and report cards will each add their check here as
+  // their tables appear.
+  if (db.query_one("SELECT id FROM registrations WHERE classroom_id = ? LIMIT 1", {classroom_id}))
+    return "Cette classe a des élèves inscrits : elle ne peut pas être supprimée.";
   return std::nullopt;
 }
 
