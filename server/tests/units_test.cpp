@@ -264,6 +264,27 @@ TEST(SeedPlan, OrdersStepsByWhatTheyBuildOn) {
 
 // The series rule of a class: required exactly when the level needs one, fitting the
 // level, enabled for the school, and kept when an update leaves it unchanged.
+TEST(ClassroomRules, GroupAssignmentsStayInsideTheClass) {
+  using norvane::classrooms::GroupAssignment;
+  using norvane::classrooms::group_assignments_problem;
+  const std::vector<std::string> pupils = {"r1", "r2"}, groups = {"g1", "g2"};
+  struct Case {
+    std::vector<GroupAssignment> assignments;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {{}, false},
+      {{{"r1", "g1"}, {"r2", std::nullopt}}, false},
+      {{{"r1", "g2"}}, false},
+      {{{"r3", "g1"}}, true},                 // a pupil of another class
+      {{{"r1", "g3"}}, true},                 // a group of another class
+      {{{"r1", "g1"}, {"r1", "g2"}}, true},   // the same pupil twice
+      {{{"r2", std::nullopt}, {"r9", std::nullopt}}, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(group_assignments_problem(cases[i].assignments, pupils, groups).has_value(), cases[i].refused) << i;
+}
+
 TEST(ClassroomRules, SeriesNamesAndCoefficients) {
   using namespace norvane::classrooms;
   struct Case {

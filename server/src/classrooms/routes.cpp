@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "auth/roles.hpp"
 #include "classrooms/catalogue.hpp"
+#include "classrooms/group_members.hpp"
 #include "classrooms/rules.hpp"
 #include "classrooms/storage.hpp"
 #include "http/context.hpp"
@@ -240,6 +241,54 @@ Reply remove_group(RequestContext& ctx) {
   return json{{"message", "Groupe supprimé"}};
 }
 
+// The pupils of the class for the year in progress, each with its group.
+json group_students_json(RequestContext& ctx) {
+  json items = json::array();
+  auto year = setup::current_academic_year(*ctx.app.db);
+  if (year)
+    for (const auto& row : group_students(*ctx.app.db, ctx.param("id"), year->id)) {
+      json item = json::object();
+      item["registrationId"] = row.registration_id;
+      item["groupId"] = row.group_id ? json(*row.group_id) : json();
+      item["student"] = {{"fullname", row.fullname}};
+      items.push_back(std::move(item));
+    }
+  json out = json::object();
+  out["items"] = std::move(items);
+  return out;
+}
+
+Reply list_group_students(RequestContext& ctx) { return group_students_json(ctx); }
+
+// Applies the changed pupils of the distribution, all or none.
+Reply assign_group_students(RequestContext& ctx) {
+  const json& body = ctx.body_object();
+  if (!body.contains("assignments") || !body["assignments"].is_array())
+    http::unprocessable("La répartition est requise.", json{{"assignments", "La répartition est requise."}});
+  std::vector<GroupAssignment> assignments;
+  for (const auto& item : body["assignments"]) {
+    if (!item.is_object() || !item.contains("registrationId") || !item["registrationId"].is_string())
+      http::unprocessable("Chaque élève de la répartition doit être désigné par son inscription.");
+    GroupAssignment a{item["registrationId"].get<std::string>(), std::nullopt};
+    if (item.contains("groupId") && !item["groupId"].is_null()) {
+      if (!item["groupId"].is_string()) http::unprocessable("Le groupe doit être désigné par son identifiant.");
+      a.group_id = item["groupId"].get<std::string>();
+    }
+    assignments.push_back(std::move(a));
+  }
+  auto& db = *ctx.app.db;
+  const std::string& classroom_id = ctx.param("id");
+  std::vector<std::string> registrations, groups;
+  if (auto year = setup::current_academic_year(db))
+    for (const auto& row : group_students(db, classroom_id, year->id)) registrations.push_back(row.registration_id);
+  for (const auto& g : groups_of_classroom(db, classroom_id)) groups.push_back(g.id);
+  if (auto problem = group_assignments_problem(assignments, registrations, groups)) http::unprocessable(*problem);
+  assign_groups(db, assignments);
+  json out = group_students_json(ctx);
+  out["message"] = "Répartition enregistrée";
+  return out;
+}
+
 json course_json(const Course& c) { return {{"id", c.id}, {"name", c.name}, {"code", c.code}}; }
 
 Reply courses(RequestContext& ctx) {
@@ -350,6 +399,9 @@ void register_routes(http::Router& r, App&) {
   r.post("/api/classrooms/{id}/groups", Access::record(tests::pedagogy_manager, "classroom"), create_group);
   r.patch("/api/classroom-groups/{id}", Access::record(tests::pedagogy_manager, "classroom-group"), rename);
   r.del("/api/classroom-groups/{id}", Access::record(tests::pedagogy_manager, "classroom-group"), remove_group);
+  r.get("/api/classrooms/{id}/group-students", Access::record(tests::any_member, "classroom"), list_group_students);
+  r.put("/api/classrooms/{id}/group-students", Access::record(tests::pedagogy_manager, "classroom"),
+        assign_group_students);
 
   r.get("/api/schools/{schoolId}/series", Access::school(tests::any_member), read_series);
   r.put("/api/schools/{schoolId}/series", Access::school(tests::director), save_series);

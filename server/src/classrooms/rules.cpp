@@ -73,4 +73,20 @@ std::optional<std::string> syllabus_problem(const std::vector<SyllabusEntry>& en
   return std::nullopt;
 }
 
+std::optional<std::string> group_assignments_problem(const std::vector<GroupAssignment>& assignments,
+                                                      const std::vector<std::string>& class_registrations,
+                                                      const std::vector<std::string>& class_groups) {
+  auto contains = [](const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  };
+  std::vector<std::string> seen;
+  for (const auto& a : assignments) {
+    if (!contains(class_registrations, a.registration_id)) return "Un des élèves n'est pas inscrit dans cette classe.";
+    if (contains(seen, a.registration_id)) return "Un élève figure deux fois dans la répartition.";
+    seen.push_back(a.registration_id);
+    if (a.group_id && !contains(class_groups, *a.group_id)) return "Un des groupes n'appartient pas à cette classe.";
+  }
+  return std::nullopt;
+}
+
 }  // namespace norvane::classrooms

@@ -51,4 +51,16 @@ std::optional<std::string> syllabus_problem(const std::vector<SyllabusEntry>& en
 // number with at most two decimals.
 std::optional<int> coefficient_hundredths(double value);
 
+// One pupil's place in the class's groups: a registration of the class and a group of
+// that class, or no group.
+struct GroupAssignment {
+  std::string registration_id;
+  std::optional<std::string> group_id;
+};
+// The French message refusing a distribution, or nullopt: every registration is one of
+// the class's pupils and appears once, every group is one of the class's groups.
+std::optional<std::string> group_assignments_problem(const std::vector<GroupAssignment>& assignments,
+                                                      const std::vector<std::string>& class_registrations,
+                                                      const std::vector<std::string>& class_groups);
+
 }  // namespace norvane::classrooms

@@ -192,6 +192,8 @@ void rename_group(store::Database& db, const std::string& id, const std::string&
 }
 
 void delete_group(store::Database& db, const std::string& id) {
+  // Its pupils go back to following the whole class only.
+  db.execute("DELETE FROM classroom_group_members WHERE group_id = ?", {id});
   db.execute("DELETE FROM classroom_groups WHERE id = ?", {id});
 }
 
