@@ -33,6 +33,9 @@ TEST(GroupStudents, TheDistributionStaysInsideTheClassAndIsAppliedWhole) {
   auto start = s.get(path, s.token_for("enseignant@demo.norvane.test"));  // any member reads
   ASSERT_EQ(start.status, 200) << start.raw;
   ASSERT_GE(start.body["items"].size(), 3u);
+  // The demo splits the class between its two groups and leaves its last pupil in none.
+  EXPECT_TRUE(start.body["items"][0]["groupId"].is_string());
+  EXPECT_TRUE(start.body["items"].back()["groupId"].is_null());
   EXPECT_TRUE(start.body["items"][0]["student"]["fullname"].is_string());
   const std::string a = start.body["items"][0]["registrationId"], b = start.body["items"][1]["registrationId"];
   auto groups = s.get("/api/classrooms/" + sixth + "/groups", dean).body["items"];
@@ -43,7 +46,8 @@ TEST(GroupStudents, TheDistributionStaysInsideTheClassAndIsAppliedWhole) {
   const std::string other = class_id(s, dean, kLaureats, "Tle D 1");
   const std::string foreign_group = s.get("/api/classrooms/" + other + "/groups", dean).body["items"][0]["id"];
   std::string foreign_pupil;
-  for (const auto& c : s.get("/api/schools/" + s.school_id(kLaureats) + "/classrooms", dean).body["items"]) {
+  const json classes = s.get("/api/schools/" + s.school_id(kLaureats) + "/classrooms", dean).body["items"];
+  for (const auto& c : classes) {
     if (c["id"] == sixth) continue;
     auto rows = s.get("/api/classrooms/" + std::string(c["id"]) + "/group-students", dean).body["items"];
     if (!rows.empty()) {
@@ -89,10 +93,11 @@ TEST(GroupStudents, AccessFollowsTheClassSchoolAndRole) {
   EXPECT_EQ(s.request("PUT", path, body, bearer(director)).status, 200);
   EXPECT_EQ(s.get(path, "").status, 401);
   // A class of a school the caller does not belong to does not exist for them.
-  auto their_class = s.get("/api/schools/" + s.school_id(kSaintMichel) + "/classrooms", director).body["items"];
-  if (!their_class.empty())
-    EXPECT_EQ(s.get("/api/classrooms/" + std::string(their_class[0]["id"]) + "/group-students",
-                    s.token_for("censeur@demo.norvane.test"))
-                  .status,
-              404);
+  const std::string theirs = class_id(s, director, kSaintMichel, "6e A");
+  EXPECT_EQ(s.get("/api/classrooms/" + theirs + "/group-students", s.token_for("censeur@demo.norvane.test")).status,
+            404);
+  EXPECT_EQ(s.request("PUT", "/api/classrooms/" + theirs + "/group-students", body,
+                      bearer(s.token_for("censeur@demo.norvane.test")))
+                .status,
+            404);
 }

@@ -2,6 +2,7 @@
 // school, two classes split into groups, every class with this year's syllabus; the
 // second school stays small.
 #include "classrooms/catalogue.hpp"
+#include "classrooms/group_members.hpp"
 #include "classrooms/storage.hpp"
 #include "seed/demo.hpp"
 #include "setup/academic_years.hpp"
@@ -54,8 +55,27 @@ void seed_classes(seed::DemoRun& run) {
   add_classes(run, seed::demo_school_id(run.db, seed::kSecondSchoolName),
               {{"6e", nullptr, "A", {}}, {"5e", nullptr, "A", {}}, {"Tle", "D", "1", {}}}, year);
 }
+// The first school's 6e A follows its two groups for some lessons: its pupils alternate
+// between them, but for the last one, who follows the whole class only.
+void seed_group_members(seed::DemoRun& run) {
+  auto year = setup::current_academic_year(run.db);
+  if (!year) return;
+  const std::string school = seed::demo_school_id(run.db, seed::kFirstSchoolName);
+  for (const auto& c : list_classrooms(run.db, school, "", std::nullopt, 0).items) {
+    auto groups = groups_of_classroom(run.db, c.id);
+    if (c.identity.level != "6e" || c.identity.section != "A" || groups.size() < 2) continue;
+    auto pupils = group_students(run.db, c.id, year->id);
+    std::vector<GroupAssignment> assignments;
+    for (std::size_t i = 0; i + 1 < pupils.size(); ++i)
+      assignments.push_back({pupils[i].registration_id, groups[i % 2].id});
+    assign_groups(run.db, assignments);
+  }
+}
 }  // namespace
 
-void register_seed(seed::SeedPlan& plan) { plan.add({"classrooms", {"schools", "academic-years"}, seed_classes}); }
+void register_seed(seed::SeedPlan& plan) {
+  plan.add({"classrooms", {"schools", "academic-years"}, seed_classes});
+  plan.add({"classroom-group-members", {"classrooms", "enrolment"}, seed_group_members});
+}
 
 }  // namespace norvane::classrooms
