@@ -24,6 +24,7 @@ import {
   renameClassroomGroup,
   type Classroom,
   type ClassroomGroup,
+  type GroupAssignment,
   type GroupStudentRow,
   type GroupStudents,
 } from '@/services/classrooms.service';
@@ -122,6 +123,14 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
     setChoices((current) => new Map(current).set(registrationId, value === NO_GROUP ? null : value));
   };
 
+  // Clears the choices that were sent; a pupil moved again while the save ran keeps its newer choice.
+  const clearSent = (sent: GroupAssignment[]) =>
+    setChoices((current) => {
+      const next = new Map(current);
+      for (const { registrationId, groupId } of sent) if (next.get(registrationId) === groupId) next.delete(registrationId);
+      return next;
+    });
+
   const saveDistribution = async () => {
     if (changed.length === 0 || saving) return;
     const assignments = changed;
@@ -135,11 +144,11 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
             ? { ...data, items: applyAssignments(data.items, assignments, { __offlinePending: true } as Partial<GroupStudentRow>) }
             : data,
         );
-        setChoices(new Map());
+        clearSent(assignments);
         return;
       }
       if (Array.isArray(result.items)) queryClient.setQueryData<GroupStudents>(studentsKey, { items: result.items });
-      setChoices(new Map());
+      clearSent(assignments);
       toast.success(DISTRIBUTION_SAVED);
       refresh();
     } catch (error) {
