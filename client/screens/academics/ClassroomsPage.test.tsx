@@ -372,6 +372,30 @@ describe('pupils distribution', () => {
     expect(within(dialog).getByRole('combobox', { name: 'Groupe de CODJO Cyr' })).toHaveTextContent('Groupe Cuisine');
   });
 
+  it('keeps a choice made while the save runs', async () => {
+    const fetch = serve({ groups, students: pupils() });
+    const answer = fetch.routes[`PUT /api/classrooms/${tle.id}/group-students`];
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    fetch.routes[`PUT /api/classrooms/${tle.id}/group-students`] = async (req) => {
+      await held;
+      return answer(req);
+    };
+    renderPage();
+    const dialog = await openManager();
+    await move(dialog, 'ADJO Ada', 'Groupe Service');
+    await userEvent.click(saveButton(dialog));
+    await waitFor(() => expect(fetch.callsTo(`PUT /api/classrooms/${tle.id}/group-students`)).toHaveLength(1));
+    await move(dialog, 'CODJO Cyr', 'Groupe Cuisine');
+    release();
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Répartition enregistrée' })),
+    );
+    await waitFor(() => expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (1)'));
+    expect(within(dialog).getByRole('combobox', { name: 'Groupe de CODJO Cyr' })).toHaveTextContent('Groupe Cuisine');
+    expect(within(dialog).getByRole('combobox', { name: 'Groupe de ADJO Ada' })).toHaveTextContent('Groupe Service');
+  });
+
   it('offline, queues the save with the queue toast only and shows the pupils as pending', async () => {
     const fetch = serve({ groups, students: pupils() });
     renderPage();
