@@ -48,6 +48,25 @@ export type ClassroomGroup = {
   timetablesCount: number;
 };
 
+/** One pupil of the class for the year in progress, with its current group. */
+export interface GroupStudentRow {
+  registrationId: string;
+  groupId: string | null;
+  student: { fullname: string };
+}
+
+/** A pupil's new group; null takes the pupil out of every group. */
+export interface GroupAssignment {
+  registrationId: string;
+  groupId: string | null;
+}
+
+/** The pupils with their groups, sorted by name; after a save, the service's confirmation too. */
+export interface GroupStudents {
+  items: GroupStudentRow[];
+  message?: string;
+}
+
 export interface Course {
   id: string;
   name: string;
@@ -173,6 +192,21 @@ export function renameClassroomGroup(groupId: string, name: string): Promise<unk
 
 export function deleteClassroomGroup(groupId: string): Promise<unknown> {
   return api.delete(`/api/classroom-groups/${encodeURIComponent(groupId)}`);
+}
+
+/** The class's pupils of the year in progress, each with its group. */
+export function listGroupStudents(classroomId: string): Promise<GroupStudents> {
+  return api.get<GroupStudents>(`/api/classrooms/${encodeURIComponent(classroomId)}/group-students`);
+}
+
+/**
+ * Moves the given pupils (only those that changed) to their new groups, all or nothing.
+ * Answers the new distribution, or the queued-offline marker when the change waits in the queue.
+ */
+export function assignGroupStudents(classroomId: string, assignments: GroupAssignment[]): Promise<Partial<GroupStudents>> {
+  return api.put<Partial<GroupStudents>>(`/api/classrooms/${encodeURIComponent(classroomId)}/group-students`, {
+    assignments,
+  });
 }
 
 /** The course catalogue, optionally filtered. */

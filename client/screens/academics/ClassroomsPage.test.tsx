@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -8,7 +8,7 @@ import { recordedToasts } from '@/test/toasts';
 import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import { useSelectedSchoolStore } from '@/core/navigation/selected-school.store';
-import type { Classroom, ClassroomConfig, ClassroomGroup } from '@/services/classrooms.service';
+import type { Classroom, ClassroomConfig, ClassroomGroup, GroupStudentRow } from '@/services/classrooms.service';
 import ClassroomsPage from './ClassroomsPage';
 
 vi.mock('sonner', () => import('@/test/toasts'));
@@ -46,7 +46,7 @@ const config: ClassroomConfig = {
   seriesInUse: [{ code: 'G1', label: 'Techniques administratives', category: 'TER', categoryLabel: 'Tertiaire', levels: [] }],
 };
 
-function serve({ totalPages = 1, groups = [] as ClassroomGroup[] } = {}) {
+function serve({ totalPages = 1, groups = [] as ClassroomGroup[], students = [] as GroupStudentRow[] } = {}) {
   return installFetch({
     'GET /api/dashboard/director': () =>
       json(200, {
@@ -59,6 +59,17 @@ function serve({ totalPages = 1, groups = [] as ClassroomGroup[] } = {}) {
     [`PATCH /api/classrooms/${tle.id}`]: (req: FakeRequest) => json(200, { ...tle, ...(req.body as object) }),
     [`DELETE /api/classrooms/${tle.id}`]: () => json(200, { message: 'ok' }),
     [`GET /api/classrooms/${tle.id}/groups`]: () => json(200, { items: groups }),
+    [`GET /api/classrooms/${tle.id}/group-students`]: () => json(200, { items: students }),
+    [`PUT /api/classrooms/${tle.id}/group-students`]: (req: FakeRequest) => {
+      const moved = new Map(
+        (req.body as { assignments: { registrationId: string; groupId: string | null }[] }).assignments.map((a) => [
+          a.registrationId,
+          a.groupId,
+        ]),
+      );
+      students = students.map((s) => (moved.has(s.registrationId) ? { ...s, groupId: moved.get(s.registrationId)! } : s));
+      return json(200, { items: students, message: 'Répartition enregistrée' });
+    },
     'DELETE /api/classroom-groups/g-free': () => json(200, { message: 'Groupe supprimé' }),
     'PATCH /api/classroom-groups/g-free': (req: FakeRequest) =>
       json(200, { id: 'g-free', ...(req.body as object), timetablesCount: 0 }),
@@ -81,6 +92,13 @@ function renderPage() {
     </QueryClientProvider>,
   );
 }
+
+beforeAll(() => {
+  // Radix select relies on these, which jsdom lacks.
+  Element.prototype.scrollIntoView ??= () => undefined;
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => undefined;
+});
 
 beforeEach(() => {
   freshStorage();
@@ -259,5 +277,171 @@ describe('group manager', () => {
     await waitFor(() =>
       expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Groupe renommé' })),
     );
+  });
+});
+
+describe('pupils distribution', () => {
+  const groups: ClassroomGroup[] = [
+    { id: 'g-cui', name: 'Groupe Cuisine', timetablesCount: 0 },
+    { id: 'g-ser', name: 'Groupe Service', timetablesCount: 1 },
+  ];
+  const pupil = (registrationId: string, fullname: string, groupId: string | null): GroupStudentRow => ({
+    registrationId,
+    groupId,
+    student: { fullname },
+  });
+  const pupils = () => [pupil('r-ada', 'ADJO Ada', 'g-cui'), pupil('r-bia', 'BIO Bia', 'g-ser'), pupil('r-cyr', 'CODJO Cyr', null)];
+
+  async function openManager() {
+    await userEvent.click(await screen.findByRole('button', { name: 'Groupes de Tle G1 1' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Groupes de la classe Terminale G1 1' });
+    await within(dialog).findByRole('combobox', { name: 'Groupe de ADJO Ada' });
+    return dialog;
+  }
+
+  /** Opens a pupil's select with the keyboard and picks a group. */
+  async function move(dialog: HTMLElement, fullname: string, option: string) {
+    within(dialog).getByRole('combobox', { name: `Groupe de ${fullname}` }).focus();
+    await userEvent.keyboard('{Enter}');
+    await userEvent.click(await screen.findByRole('option', { name: option }));
+  }
+
+  const groupLine = (dialog: HTMLElement, name: string) =>
+    within(within(dialog).getByRole('list', { name: 'Groupes' })).getByText(name).closest('li')!;
+  const saveButton = (dialog: HTMLElement) => within(dialog).getByRole('button', { name: /^Enregistrer la répartition/ });
+
+  it('counts with the unsaved choices, sends only the moved pupils (one moved back included) and reads again', async () => {
+    const fetch = serve({ groups, students: pupils() });
+    renderPage();
+    const dialog = await openManager();
+    expect(groupLine(dialog, 'Groupe Cuisine')).toHaveTextContent('1 élève(s)');
+    expect(groupLine(dialog, 'Groupe Service')).toHaveTextContent('1 élève(s)1 créneau(x)');
+    expect(dialog).toHaveTextContent('1 élève(s) sans groupe');
+    expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (0)');
+    expect(saveButton(dialog)).toBeDisabled();
+
+    await move(dialog, 'ADJO Ada', 'Groupe Service');
+    expect(groupLine(dialog, 'Groupe Cuisine')).toHaveTextContent('0 élève(s)');
+    expect(groupLine(dialog, 'Groupe Service')).toHaveTextContent('2 élève(s)');
+    await move(dialog, 'ADJO Ada', 'Groupe Cuisine');
+    expect(groupLine(dialog, 'Groupe Cuisine')).toHaveTextContent('1 élève(s)');
+    await move(dialog, 'CODJO Cyr', 'Groupe Service');
+    await move(dialog, 'BIO Bia', 'Aucun groupe');
+    expect(dialog).toHaveTextContent('1 élève(s) sans groupe');
+    await move(dialog, 'BIO Bia', 'Groupe Cuisine');
+    expect(dialog).not.toHaveTextContent('élève(s) sans groupe');
+    expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (3)');
+
+    const readsBefore = fetch.callsTo(`GET /api/classrooms/${tle.id}/group-students`).length;
+    const groupReadsBefore = fetch.callsTo(`GET /api/classrooms/${tle.id}/groups`).length;
+    await userEvent.click(saveButton(dialog));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Répartition enregistrée' })),
+    );
+    expect(fetch.callsTo(`PUT /api/classrooms/${tle.id}/group-students`).map((c) => c.body)).toEqual([
+      {
+        assignments: [
+          { registrationId: 'r-ada', groupId: 'g-cui' },
+          { registrationId: 'r-bia', groupId: 'g-cui' },
+          { registrationId: 'r-cyr', groupId: 'g-ser' },
+        ],
+      },
+    ]);
+    await waitFor(() => expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (0)'));
+    expect(groupLine(dialog, 'Groupe Cuisine')).toHaveTextContent('2 élève(s)');
+    await waitFor(() =>
+      expect(fetch.callsTo(`GET /api/classrooms/${tle.id}/group-students`).length).toBeGreaterThan(readsBefore),
+    );
+    await waitFor(() => expect(fetch.callsTo(`GET /api/classrooms/${tle.id}/groups`).length).toBeGreaterThan(groupReadsBefore));
+  });
+
+  it("keeps the choices and toasts the service's message when the save is refused", async () => {
+    const fetch = serve({ groups, students: pupils() });
+    fetch.routes[`PUT /api/classrooms/${tle.id}/group-students`] = () =>
+      json(422, { message: "Cet élève n'est pas inscrit dans cette classe." });
+    renderPage();
+    const dialog = await openManager();
+    await move(dialog, 'CODJO Cyr', 'Groupe Cuisine');
+    await userEvent.click(saveButton(dialog));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(
+        expect.objectContaining({ kind: 'error', text: "Cet élève n'est pas inscrit dans cette classe." }),
+      ),
+    );
+    expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (1)');
+    expect(within(dialog).getByRole('combobox', { name: 'Groupe de CODJO Cyr' })).toHaveTextContent('Groupe Cuisine');
+  });
+
+  it('keeps a choice made while the save runs', async () => {
+    const fetch = serve({ groups, students: pupils() });
+    const answer = fetch.routes[`PUT /api/classrooms/${tle.id}/group-students`];
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    fetch.routes[`PUT /api/classrooms/${tle.id}/group-students`] = async (req) => {
+      await held;
+      return answer(req);
+    };
+    renderPage();
+    const dialog = await openManager();
+    await move(dialog, 'ADJO Ada', 'Groupe Service');
+    await userEvent.click(saveButton(dialog));
+    await waitFor(() => expect(fetch.callsTo(`PUT /api/classrooms/${tle.id}/group-students`)).toHaveLength(1));
+    await move(dialog, 'CODJO Cyr', 'Groupe Cuisine');
+    release();
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Répartition enregistrée' })),
+    );
+    await waitFor(() => expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (1)'));
+    expect(within(dialog).getByRole('combobox', { name: 'Groupe de CODJO Cyr' })).toHaveTextContent('Groupe Cuisine');
+    expect(within(dialog).getByRole('combobox', { name: 'Groupe de ADJO Ada' })).toHaveTextContent('Groupe Service');
+  });
+
+  it('offline, queues the save with the queue toast only and shows the pupils as pending', async () => {
+    const fetch = serve({ groups, students: pupils() });
+    renderPage();
+    const dialog = await openManager();
+    await move(dialog, 'CODJO Cyr', 'Groupe Cuisine');
+    setNetwork(false);
+    await userEvent.click(saveButton(dialog));
+    await waitFor(() => expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (0)'));
+    // The queue outlives the tests: only this class's distribution is looked at.
+    const queued = (await queueStore.getAll()).filter((q) => q.endpoint.endsWith('/group-students'));
+    expect(queued.map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname, q.body])).toEqual([
+      ['PUT', `/api/classrooms/${tle.id}/group-students`, { assignments: [{ registrationId: 'r-cyr', groupId: 'g-cui' }] }],
+    ]);
+    expect(fetch.callsTo(`PUT /api/classrooms/${tle.id}/group-students`)).toHaveLength(0);
+    expect(recordedToasts.map((t) => t.text)).toContain('Modification enregistrée hors-ligne');
+    expect(recordedToasts.map((t) => t.text)).not.toContain('Répartition enregistrée');
+    const row = within(dialog).getByRole('row', { name: /CODJO Cyr/ });
+    expect(within(row).getByText('À synchroniser')).toBeInTheDocument();
+    expect(within(row).getByRole('combobox')).toHaveTextContent('Groupe Cuisine');
+    expect(groupLine(dialog, 'Groupe Cuisine')).toHaveTextContent('2 élève(s)');
+  });
+
+  it('closing the dialog discards the unsaved choices', async () => {
+    serve({ groups, students: pupils() });
+    renderPage();
+    let dialog = await openManager();
+    await move(dialog, 'ADJO Ada', 'Aucun groupe');
+    expect(saveButton(dialog)).toHaveTextContent('(1)');
+    // The footer's "Fermer" (the cross carries the same name).
+    await userEvent.click(within(dialog).getAllByRole('button', { name: 'Fermer' }).at(-1)!);
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    dialog = await openManager();
+    expect(saveButton(dialog)).toHaveTextContent('Enregistrer la répartition (0)');
+    expect(within(dialog).getByRole('combobox', { name: 'Groupe de ADJO Ada' })).toHaveTextContent('Groupe Cuisine');
+  });
+
+  it.each([
+    { name: 'with groups but no pupil, says so', groups, shows: 'Aucun élève inscrit dans cette classe.', saveShown: true },
+    { name: 'without group, has neither the distribution nor its save', groups: [], shows: 'Aucun groupe pour cette classe.', saveShown: false },
+  ])('$name', async ({ groups: classGroups, shows, saveShown }) => {
+    serve({ groups: classGroups, students: [] });
+    renderPage();
+    await userEvent.click(await screen.findByRole('button', { name: 'Groupes de Tle G1 1' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Groupes de la classe Terminale G1 1' });
+    expect(await within(dialog).findByText(shows)).toBeInTheDocument();
+    expect(within(dialog).queryByText('Répartition des élèves', { selector: 'h3' }) !== null).toBe(saveShown);
+    expect(within(dialog).queryByRole('button', { name: /^Enregistrer la répartition/ }) !== null).toBe(saveShown);
   });
 });

@@ -1,43 +1,58 @@
-import { useState, type KeyboardEvent } from 'react';
+import { useMemo, useState, type KeyboardEvent } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { Check, Pencil, Plus, Trash2, X } from 'lucide-react';
+import { Check, Pencil, Plus, Trash2, Users, X } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { Dialog, DialogFooter } from '@/components/Dialog';
 import { Input } from '@/components/Input';
 import { PendingSyncBadge } from '@/components/PendingSyncBadge';
+import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
-import { createOrQueue, isOfflinePending, removeOrQueue, updateOrQueue } from '@/core/query-cache';
+import { Table, type TableColumn } from '@/components/Table';
+import { createOrQueue, isOfflinePending, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
 import {
+  assignGroupStudents,
+  classroomGroupStudentsKey,
   classroomGroupsKey,
   createClassroomGroup,
   deleteClassroomGroup,
   groupChangeKeys,
   listClassroomGroups,
+  listGroupStudents,
   renameClassroomGroup,
   type Classroom,
   type ClassroomGroup,
+  type GroupAssignment,
+  type GroupStudentRow,
+  type GroupStudents,
 } from '@/services/classrooms.service';
 import { errorText } from './errors';
+import { applyAssignments, changedAssignments, countByGroup, effectiveGroupId, type GroupChoices } from './group-distribution';
 
 export const GROUP_IN_USE = "Ce groupe est utilisé par des créneaux d'emploi du temps. Supprimez d'abord ces créneaux.";
+export const DISTRIBUTION_SAVED = 'Répartition enregistrée';
+
+/** The select's value for "no group" (a Radix select item cannot have an empty value). */
+const NO_GROUP = '__none__';
 
 /**
- * The groups of one class: list, rename, delete and create.
- *
- * The students' distribution among the groups (and the per-group student counts it feeds)
- * needs the class's enrolled students, which come with registrations; it is not part of
- * this dialog yet.
+ * The groups of one class (list, rename, delete, create) and the distribution of its pupils
+ * among them. The choices of the distribution stay in the dialog until saved: closing it
+ * (which unmounts it) discards them.
  */
 export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroom; onClose: () => void }) {
   const queryClient = useQueryClient();
   const key = classroomGroupsKey(classroom.id);
   const groups = useQuery({ queryKey: key, queryFn: () => listClassroomGroups(classroom.id) });
+  const studentsKey = classroomGroupStudentsKey(classroom.id);
+  const students = useQuery({ queryKey: studentsKey, queryFn: () => listGroupStudents(classroom.id) });
   const [newName, setNewName] = useState('');
   const [creating, setCreating] = useState(false);
   const [toDelete, setToDelete] = useState<ClassroomGroup | null>(null);
+  const [choices, setChoices] = useState<GroupChoices>(() => new Map());
+  const [saving, setSaving] = useState(false);
 
   const refresh = () => {
     for (const k of groupChangeKeys(classroom.id)) void queryClient.invalidateQueries({ queryKey: k });
@@ -98,6 +113,50 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
   };
 
   const items = groups.data?.items ?? [];
+  const rows = students.data?.items;
+  const groupIds = useMemo(() => new Set((groups.data?.items ?? []).map((group) => group.id)), [groups.data]);
+  const counts = useMemo(() => (rows ? countByGroup(rows, choices, groupIds) : null), [rows, choices, groupIds]);
+  const changed = useMemo(() => (rows ? changedAssignments(rows, choices, groupIds) : []), [rows, choices, groupIds]);
+  const hasGroups = items.length > 0;
+
+  const choose = (registrationId: string, value: string) => {
+    setChoices((current) => new Map(current).set(registrationId, value === NO_GROUP ? null : value));
+  };
+
+  // Clears the choices that were sent; a pupil moved again while the save ran keeps its newer choice.
+  const clearSent = (sent: GroupAssignment[]) =>
+    setChoices((current) => {
+      const next = new Map(current);
+      for (const { registrationId, groupId } of sent) if (next.get(registrationId) === groupId) next.delete(registrationId);
+      return next;
+    });
+
+  const saveDistribution = async () => {
+    if (changed.length === 0 || saving) return;
+    const assignments = changed;
+    setSaving(true);
+    try {
+      const result = await assignGroupStudents(classroom.id, assignments);
+      if (isQueuedOffline(result)) {
+        // Waits in the queue (which said so): the rows show the new groups, marked as pending.
+        queryClient.setQueryData<GroupStudents>(studentsKey, (data) =>
+          data
+            ? { ...data, items: applyAssignments(data.items, assignments, { __offlinePending: true } as Partial<GroupStudentRow>) }
+            : data,
+        );
+        clearSent(assignments);
+        return;
+      }
+      if (Array.isArray(result.items)) queryClient.setQueryData<GroupStudents>(studentsKey, { items: result.items });
+      clearSent(assignments);
+      toast.success(DISTRIBUTION_SAVED);
+      refresh();
+    } catch (error) {
+      toast.error(errorText(error));
+    } finally {
+      setSaving(false);
+    }
+  };
 
   return (
     <>
@@ -107,7 +166,20 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
         size="lg"
         title={`Groupes de la classe ${classroom.fullName}`}
         description="Créez des sous-groupes (ex. Groupe Cuisine, Groupe Service) puis répartissez les élèves. Un créneau sans groupe concerne la classe entière."
-        footer={<DialogFooter cancelLabel="Fermer" />}
+        footer={
+          <DialogFooter cancelLabel="Fermer">
+            {hasGroups ? (
+              <Button
+                onClick={() => void saveDistribution()}
+                disabled={changed.length === 0}
+                loading={saving}
+                loadingText="Enregistrement..."
+              >
+                {`Enregistrer la répartition (${changed.length})`}
+              </Button>
+            ) : null}
+          </DialogFooter>
+        }
       >
         <section className="flex flex-col gap-3 pb-2" aria-labelledby="groups-heading">
           <h3 id="groups-heading" className="text-sm font-semibold text-slate-900">
@@ -128,6 +200,7 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
                 <GroupLine
                   key={group.id}
                   group={group}
+                  studentCount={counts?.byGroup.get(group.id)}
                   onRename={(name) => rename(group, name)}
                   onDelete={() => askDelete(group)}
                 />
@@ -154,6 +227,17 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
             </Button>
           </div>
         </section>
+        {hasGroups ? (
+          <Distribution
+            groups={items}
+            rows={rows}
+            loading={students.isPending}
+            error={students.isError && !students.data ? errorText(students.error) : null}
+            withoutGroup={counts?.withoutGroup ?? 0}
+            valueOf={(row) => effectiveGroupId(row, choices, groupIds) ?? NO_GROUP}
+            onChoose={choose}
+          />
+        ) : null}
       </Dialog>
       <ConfirmDialog
         open={toDelete !== null}
@@ -168,12 +252,90 @@ export function GroupManagerDialog({ classroom, onClose }: { classroom: Classroo
   );
 }
 
+/** The table of the pupils, one group select each. */
+function Distribution({
+  groups,
+  rows,
+  loading,
+  error,
+  withoutGroup,
+  valueOf,
+  onChoose,
+}: {
+  groups: ClassroomGroup[];
+  rows: GroupStudentRow[] | undefined;
+  loading: boolean;
+  error: string | null;
+  withoutGroup: number;
+  valueOf: (row: GroupStudentRow) => string;
+  onChoose: (registrationId: string, value: string) => void;
+}) {
+  const options = useMemo(
+    () => [{ value: NO_GROUP, label: 'Aucun groupe' }, ...groups.map((group) => ({ value: group.id, label: group.name }))],
+    [groups],
+  );
+  const columns: TableColumn<GroupStudentRow>[] = [
+    {
+      id: 'student',
+      header: 'Élève',
+      cell: (row) => (
+        <span className="flex items-center gap-2">
+          <span className="min-w-0 truncate font-medium">{row.student.fullname}</span>
+          {isOfflinePending(row) ? <PendingSyncBadge /> : null}
+        </span>
+      ),
+    },
+    {
+      id: 'group',
+      header: 'Groupe',
+      className: 'w-56',
+      cell: (row) => (
+        <Select
+          value={valueOf(row)}
+          onValueChange={(value) => onChoose(row.registrationId, value)}
+          options={options}
+          aria-label={`Groupe de ${row.student.fullname}`}
+          className="h-8"
+        />
+      ),
+    },
+  ];
+
+  return (
+    <section className="flex flex-col gap-3 border-t border-slate-100 pt-4 pb-2" aria-labelledby="distribution-heading">
+      <div className="flex flex-wrap items-center gap-2">
+        <h3 id="distribution-heading" className="text-sm font-semibold text-slate-900">
+          Répartition des élèves
+        </h3>
+        {rows && withoutGroup > 0 ? <Badge tone="warning">{`${withoutGroup} élève(s) sans groupe`}</Badge> : null}
+      </div>
+      {error ? (
+        <p className="text-sm text-red-700">{error}</p>
+      ) : (
+        <Table
+          label="Répartition des élèves"
+          columns={columns}
+          rows={rows}
+          rowKey={(row) => row.registrationId}
+          loading={loading}
+          skeletonRows={3}
+          maxHeight="22rem"
+          empty={{ icon: <Users />, title: 'Aucun élève inscrit dans cette classe.' }}
+        />
+      )}
+    </section>
+  );
+}
+
 function GroupLine({
   group,
+  studentCount,
   onRename,
   onDelete,
 }: {
   group: ClassroomGroup;
+  /** Pupils in the group with the unsaved choices applied; absent until the pupils are read. */
+  studentCount?: number;
   onRename: (name: string) => Promise<boolean>;
   onDelete: () => void;
 }) {
@@ -239,6 +401,7 @@ function GroupLine({
     <li className="flex items-center gap-2 px-3 py-2">
       <span className="min-w-0 flex-1 truncate text-sm font-medium text-slate-900">{group.name}</span>
       {isOfflinePending(group) ? <PendingSyncBadge /> : null}
+      {studentCount !== undefined ? <Badge>{`${studentCount} élève(s)`}</Badge> : null}
       {group.timetablesCount > 0 ? <Badge tone="info">{`${group.timetablesCount} créneau(x)`}</Badge> : null}
       <Button
         variant="ghost"
