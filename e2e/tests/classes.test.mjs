@@ -109,6 +109,31 @@ test('renames a group of a class', async () => {
   await dialog.getByRole('button', { name: 'Fermer' }).first().click();
 });
 
+test('moves a pupil into a group of the class and the service keeps it', async () => {
+  await page.goto(`${service.url}/classes`);
+  await page.getByRole('button', { name: 'Groupes de 6e A' }).click({ timeout: 30000 });
+  const dialog = page.getByRole('dialog', { name: 'Groupes de la classe 6ème A' });
+  // The demo leaves one pupil of the class in no group.
+  await dialog.getByText('1 élève(s) sans groupe').waitFor();
+  const selects = dialog.getByRole('combobox', { name: /^Groupe de / });
+  const last = selects.last();
+  const pupil = (await last.getAttribute('aria-label')).replace('Groupe de ', '');
+  await last.click();
+  await page.getByRole('option', { name: 'Groupe 1', exact: true }).click();
+  await dialog.getByRole('button', { name: 'Enregistrer la répartition (1)' }).click();
+  await page.getByText('Répartition enregistrée').waitFor();
+  await dialog.getByText('élève(s) sans groupe').waitFor({ state: 'detached' });
+
+  const token = await page.evaluate(() => localStorage.getItem('jwt_token'));
+  const classes = await (await fetch(`${service.url}/api/schools/${await schoolId(token)}/classrooms`, auth(token))).json();
+  const sixth = classes.items.find((c) => c.name === '6e A');
+  const groups = await (await fetch(`${service.url}/api/classrooms/${sixth.id}/groups`, auth(token))).json();
+  const rows = await (await fetch(`${service.url}/api/classrooms/${sixth.id}/group-students`, auth(token))).json();
+  const row = rows.items.find((r) => r.student.fullname === pupil);
+  assert.equal(row.groupId, groups.items.find((g) => g.name === 'Groupe 1').id);
+  await dialog.getByRole('button', { name: 'Fermer' }).first().click();
+});
+
 test('saves a class syllabus on the report-cards page', async () => {
   await page.goto(`${service.url}/bulletins`);
   await page.getByRole('combobox', { name: 'Classe' }).click();
