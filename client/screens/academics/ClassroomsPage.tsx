@@ -1,9 +1,10 @@
 import { useEffect, useMemo, useState } from 'react';
 import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { Pencil, Plus, RotateCcw, Search, Trash2, Users } from 'lucide-react';
+import { Plus, RotateCcw, Search, Users } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
+import { RowActions } from '@/components/RowActions';
 import { Card, Page } from '@/components/Card';
 import { ColumnMenu, useColumnVisibility } from '@/components/ColumnMenu';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
@@ -104,7 +105,11 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
         header: <span className="sr-only">Actions</span>,
         align: 'right',
         cell: (row) => (
-          <div className="flex justify-end gap-1">
+          <RowActions
+            name={row.name}
+            onEdit={() => setDialog({ kind: 'edit', classroom: row })}
+            onDelete={() => setDialog({ kind: 'delete', classroom: row })}
+          >
             <Button
               variant="ghost"
               size="sm"
@@ -114,25 +119,7 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
               <Users aria-hidden />
               Groupes
             </Button>
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-8"
-              aria-label={`Modifier ${row.name}`}
-              onClick={() => setDialog({ kind: 'edit', classroom: row })}
-            >
-              <Pencil />
-            </Button>
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-8 text-red-600 hover:bg-red-50"
-              aria-label={`Supprimer ${row.name}`}
-              onClick={() => setDialog({ kind: 'delete', classroom: row })}
-            >
-              <Trash2 />
-            </Button>
-          </div>
+          </RowActions>
         ),
       },
     ],

@@ -1,10 +1,11 @@
 import { useMemo, useState, type FormEvent } from 'react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { Pencil, Plus, Save, Trash2 } from 'lucide-react';
+import { Plus, Save } from 'lucide-react';
 import { Alert } from '@/components/Alert';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
+import { RowActions } from '@/components/RowActions';
 import { Card, CardContent, CardHeader } from '@/components/Card';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { FormField } from '@/components/FormField';
@@ -272,26 +273,11 @@ function TeacherDocumentsCard({ schoolId }: { schoolId: string }) {
         header: 'Actions',
         align: 'right',
         cell: (row) => (
-          <div className="flex justify-end gap-1">
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-8"
-              aria-label={`Modifier ${row.name}`}
-              onClick={() => setDialog({ kind: 'edit', document: row })}
-            >
-              <Pencil />
-            </Button>
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-8 text-red-600 hover:bg-red-50"
-              aria-label={`Supprimer ${row.name}`}
-              onClick={() => setDialog({ kind: 'delete', document: row })}
-            >
-              <Trash2 />
-            </Button>
-          </div>
+          <RowActions
+            name={row.name}
+            onEdit={() => setDialog({ kind: 'edit', document: row })}
+            onDelete={() => setDialog({ kind: 'delete', document: row })}
+          />
         ),
       },
     ],

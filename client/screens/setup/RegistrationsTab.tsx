@@ -1,9 +1,10 @@
 import { useMemo, useState, type FormEvent } from 'react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { FileText, Pencil, Plus, Trash2 } from 'lucide-react';
+import { FileText, Plus } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
+import { RowActions } from '@/components/RowActions';
 import { Card, CardContent, CardHeader } from '@/components/Card';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { Dialog, DialogFooter } from '@/components/Dialog';
@@ -248,26 +249,11 @@ function RequiredDocumentsCard({ schoolId, yearId }: { schoolId: string; yearId:
         header: 'Actions',
         align: 'right',
         cell: (row) => (
-          <div className="flex justify-end gap-1">
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-8"
-              aria-label={`Modifier ${row.name}`}
-              onClick={() => setDialog({ kind: 'form', document: row })}
-            >
-              <Pencil />
-            </Button>
-            <Button
-              variant="ghost"
-              size="icon"
-              className="size-8 text-red-600 hover:bg-red-50"
-              aria-label={`Supprimer ${row.name}`}
-              onClick={() => setDialog({ kind: 'delete', document: row })}
-            >
-              <Trash2 />
-            </Button>
-          </div>
+          <RowActions
+            name={row.name}
+            onEdit={() => setDialog({ kind: 'form', document: row })}
+            onDelete={() => setDialog({ kind: 'delete', document: row })}
+          />
         ),
       },
     ],
