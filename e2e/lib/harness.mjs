@@ -190,6 +190,28 @@ export async function startServedPage() {
   };
 }
 
+/** `startServedPage` signed in as a demo account, on its landing page. */
+export async function startSignedInPage(local, landing = /\/dashboard/) {
+  const stack = await startServedPage();
+  await signIn(stack.page, stack.service.url, demoEmail(local));
+  await stack.page.waitForURL(landing, { timeout: 30000 });
+  return stack;
+}
+
+/**
+ * A read of the service as the page's signed-in manager: `path` under the school of the
+ * management context, with the year in progress as `yearId` when `withYear` is set.
+ */
+export async function readOwnSchool(page, serviceUrl, path, { withYear = false } = {}) {
+  const token = await page.evaluate(() => localStorage.getItem('jwt_token'));
+  const headers = { Authorization: `Bearer ${token}` };
+  const context = await (await fetch(`${serviceUrl}/api/dashboard/director`, { headers })).json();
+  const year = withYear ? `${path.includes('?') ? '&' : '?'}yearId=${context.academicYear.id}` : '';
+  const answer = await fetch(`${serviceUrl}/api/schools/${context.school.id}${path}${year}`, { headers });
+  if (answer.status !== 200) throw new Error(`GET ${path} answered ${answer.status}`);
+  return answer.json();
+}
+
 /** Everything a test needs: service, client server and browser; `close()` ends all. */
 export async function startStack() {
   const service = new Service();

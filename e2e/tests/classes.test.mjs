@@ -2,17 +2,15 @@
 // table, creating a class, renaming a group, and saving a class syllabus on the report-cards page.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { demoEmail, signIn, startServedPage } from '../lib/harness.mjs';
+import { startSignedInPage } from '../lib/harness.mjs';
 
 let stack;
 let service;
 let page;
 
 before(async () => {
-  stack = await startServedPage();
+  stack = await startSignedInPage('directeur');
   ({ service, page } = stack);
-  await signIn(page, service.url, demoEmail('directeur'));
-  await page.waitForURL(/\/dashboard/, { timeout: 30000 });
 });
 
 after(async () => {

@@ -3,17 +3,15 @@
 // provider whose secret never comes back, and a bank account.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { demoEmail, signIn, startServedPage } from '../lib/harness.mjs';
+import { readOwnSchool, startSignedInPage } from '../lib/harness.mjs';
 
 let stack;
 let service;
 let page;
 
 before(async () => {
-  stack = await startServedPage();
+  stack = await startSignedInPage('directeur');
   ({ service, page } = stack);
-  await signIn(page, service.url, demoEmail('directeur'));
-  await page.waitForURL(/\/dashboard/, { timeout: 30000 });
 });
 
 after(async () => {
@@ -21,17 +19,8 @@ after(async () => {
 });
 
 /** A read of the demo school with the signed-in director's token. */
-async function read(path) {
-  const token = await page.evaluate(() => localStorage.getItem('jwt_token'));
-  const headers = { Authorization: `Bearer ${token}` };
-  const context = await (await fetch(`${service.url}/api/dashboard/director`, { headers })).json();
-  const separator = path.includes('?') ? '&' : '?';
-  const answer = await fetch(
-    `${service.url}/api/schools/${context.school.id}${path}${separator}yearId=${context.academicYear.id}`,
-    { headers },
-  );
-  assert.equal(answer.status, 200);
-  return answer.json();
+function read(path) {
+  return readOwnSchool(page, service.url, path, { withYear: true });
 }
 
 test('adds a required document, then deletes it after confirmation', async () => {

@@ -4,31 +4,24 @@
 // asked of candidates.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { demoEmail, signIn, startServedPage } from '../lib/harness.mjs';
+import { readOwnSchool, startSignedInPage } from '../lib/harness.mjs';
 
 let stack;
 let service;
 let page;
 
 before(async () => {
-  stack = await startServedPage();
+  stack = await startSignedInPage('directeur');
   ({ service, page } = stack);
-  await signIn(page, service.url, demoEmail('directeur'));
-  await page.waitForURL(/\/dashboard/, { timeout: 30000 });
 });
 
 after(async () => {
   await stack?.close();
 });
 
-/** A read of the service with the signed-in director's token. */
-async function read(path) {
-  const token = await page.evaluate(() => localStorage.getItem('jwt_token'));
-  const headers = { Authorization: `Bearer ${token}` };
-  const context = await (await fetch(`${service.url}/api/dashboard/director`, { headers })).json();
-  const answer = await fetch(`${service.url}/api/schools/${context.school.id}${path}`, { headers });
-  assert.equal(answer.status, 200);
-  return answer.json();
+/** A read of the demo school with the signed-in director's token. */
+function read(path) {
+  return readOwnSchool(page, service.url, path);
 }
 
 const periodRows = () => page.getByRole('list', { name: 'Périodes' }).getByRole('listitem');
