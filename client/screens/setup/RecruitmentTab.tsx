@@ -3,19 +3,16 @@ import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { Plus, Save } from 'lucide-react';
 import { Alert } from '@/components/Alert';
-import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
-import { RowActions } from '@/components/RowActions';
 import { Card, CardContent, CardHeader } from '@/components/Card';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { FormField } from '@/components/FormField';
 import { Input, Textarea } from '@/components/Input';
-import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { PublicLinkCard } from '@/components/PublicLinkCard';
 import { Skeleton } from '@/components/Skeleton';
-import { Table, type TableColumn } from '@/components/Table';
+import { Table } from '@/components/Table';
 import { newTempId } from '@/core/temp-ids';
-import { createOrQueue, isOfflinePending, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
+import { createOrQueue, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
 import { publicLinks } from '@/services/public-links';
 import {
   createTeacherRecruitmentSettings,
@@ -35,6 +32,7 @@ import {
 import { errorText } from './errors';
 import { SettingSwitch } from './SettingSwitch';
 import { deleteDocumentText, recruitmentBody, recruitmentFormFrom, type RecruitmentForm } from './recruitment-rules';
+import { documentColumns } from './document-columns';
 import type { SettingsTabProps } from './settings-tabs';
 import { TeacherDocumentDialog } from './TeacherDocumentDialog';
 
@@ -250,37 +248,13 @@ function TeacherDocumentsCard({ schoolId }: { schoolId: string }) {
     settled(queued, 'Document supprime avec succes');
   };
 
-  const columns = useMemo<TableColumn<TeacherRequiredDocument>[]>(
-    () => [
-      {
-        id: 'name',
-        header: 'Nom',
-        cell: (row) => (
-          <span className="inline-flex items-center gap-2">
-            <span className="font-medium text-slate-900">{row.name}</span>
-            {isOfflinePending(row) ? <PendingSyncBadge /> : null}
-          </span>
-        ),
-      },
-      { id: 'description', header: 'Description', cell: (row) => row.description || '-' },
-      {
-        id: 'required',
-        header: 'Obligatoire',
-        cell: (row) => (row.isRequired ? <Badge tone="success">Obligatoire</Badge> : <Badge tone="neutral">Optionnel</Badge>),
-      },
-      {
-        id: 'actions',
-        header: 'Actions',
-        align: 'right',
-        cell: (row) => (
-          <RowActions
-            name={row.name}
-            onEdit={() => setDialog({ kind: 'edit', document: row })}
-            onDelete={() => setDialog({ kind: 'delete', document: row })}
-          />
-        ),
-      },
-    ],
+  const columns = useMemo(
+    () =>
+      documentColumns<TeacherRequiredDocument>({
+        nameHeader: 'Nom',
+        onEdit: (document) => setDialog({ kind: 'edit', document }),
+        onDelete: (document) => setDialog({ kind: 'delete', document }),
+      }),
     [],
   );
 

@@ -2,19 +2,16 @@ import { useMemo, useState, type FormEvent } from 'react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { FileText, Plus } from 'lucide-react';
-import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
-import { RowActions } from '@/components/RowActions';
 import { Card, CardContent, CardHeader } from '@/components/Card';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { Dialog, DialogFooter } from '@/components/Dialog';
 import { FormField } from '@/components/FormField';
 import { Input, Textarea } from '@/components/Input';
-import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { PublicLinkCard } from '@/components/PublicLinkCard';
 import { Skeleton } from '@/components/Skeleton';
-import { Table, type TableColumn } from '@/components/Table';
-import { createOrQueue, isOfflinePending, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
+import { Table } from '@/components/Table';
+import { createOrQueue, isQueuedOffline, removeOrQueue, updateOrQueue } from '@/core/query-cache';
 import { publicLinks } from '@/services/public-links';
 import {
   createRegistrationSettings,
@@ -32,6 +29,7 @@ import {
   type RequiredDocument,
   type RequiredDocumentInput,
 } from '@/services/school-settings.service';
+import { documentColumns } from './document-columns';
 import type { SettingsTabProps } from './settings-tabs';
 import { SettingSwitch, failureText } from './SettingSwitch';
 
@@ -225,38 +223,14 @@ function RequiredDocumentsCard({ schoolId, yearId }: { schoolId: string; yearId:
     void queryClient.invalidateQueries({ queryKey: key });
   };
 
-  const columns = useMemo<TableColumn<RequiredDocument>[]>(
-    () => [
-      { id: 'rank', header: '#', cell: (_row, index) => String(index + 1), className: 'w-10 text-slate-500' },
-      {
-        id: 'name',
-        header: 'Nom du document',
-        cell: (row) => (
-          <span className="inline-flex items-center gap-2">
-            <span className="font-medium text-slate-900">{row.name}</span>
-            {isOfflinePending(row) ? <PendingSyncBadge /> : null}
-          </span>
-        ),
-      },
-      { id: 'description', header: 'Description', cell: (row) => row.description || '-' },
-      {
-        id: 'required',
-        header: 'Obligatoire',
-        cell: (row) => (row.isRequired ? <Badge tone="danger">Obligatoire</Badge> : <Badge tone="neutral">Optionnel</Badge>),
-      },
-      {
-        id: 'actions',
-        header: 'Actions',
-        align: 'right',
-        cell: (row) => (
-          <RowActions
-            name={row.name}
-            onEdit={() => setDialog({ kind: 'form', document: row })}
-            onDelete={() => setDialog({ kind: 'delete', document: row })}
-          />
-        ),
-      },
-    ],
+  const columns = useMemo(
+    () =>
+      documentColumns<RequiredDocument>({
+        nameHeader: 'Nom du document',
+        numbered: true,
+        onEdit: (document) => setDialog({ kind: 'form', document }),
+        onDelete: (document) => setDialog({ kind: 'delete', document }),
+      }),
     [],
   );
 
