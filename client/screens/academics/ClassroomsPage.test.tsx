@@ -1,15 +1,15 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
-import { freshStorage, installFetch, json, setNetwork, signIn, type FakeRequest } from '@/test/fakes';
+import { installFetch, json, setNetwork, type FakeRequest } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
-import { useSelectedSchoolStore } from '@/core/navigation/selected-school.store';
 import type { Classroom, ClassroomConfig, ClassroomGroup, GroupStudentRow } from '@/services/classrooms.service';
 import ClassroomsPage from './ClassroomsPage';
+import { useScreenTestSetup } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -100,18 +100,7 @@ beforeAll(() => {
   Element.prototype.releasePointerCapture ??= () => undefined;
 });
 
-beforeEach(() => {
-  freshStorage();
-  setNetwork(true);
-  signIn('tok');
-  useSelectedSchoolStore.getState().setSchoolId(SCHOOL);
-  recordedToasts.length = 0;
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+useScreenTestSetup({ schoolId: SCHOOL });
 
 describe('class table', () => {
   it('shows the columns, sends the search on every change and follows a typed page number', async () => {

@@ -1,11 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { freshStorage, installFetch, json, setNetwork, signIn } from '@/test/fakes';
+import { installFetch, json, setNetwork } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import type { ClassroomCourses } from '@/services/classrooms.service';
 import { ClassSubjectsEditor } from './ClassSubjectsEditor';
+import { useScreenTestSetup } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -51,17 +52,7 @@ function renderEditor(props: { classroomId?: string | null; canEdit?: boolean } 
 const total = () => screen.getByText(/Total des coefficients/).textContent;
 const coefficient = (name: string) => screen.getByLabelText(`Coefficient de ${name}`);
 
-beforeEach(() => {
-  freshStorage();
-  setNetwork(true);
-  signIn('tok');
-  recordedToasts.length = 0;
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+useScreenTestSetup();
 
 describe('class subjects editor', () => {
   it('asks for a class first', () => {

@@ -1,13 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
-import { freshStorage, installFetch, json, setNetwork, signIn } from '@/test/fakes';
+import { installFetch, json, setNetwork } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import type { PayrollSettings, PayrollSettingsAnswer } from '@/services/staff-settings.service';
 import PayrollTab from './PayrollTab';
+import { useScreenTestSetup } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -49,18 +50,7 @@ const cycle = (name: RegExp) => screen.getByRole('button', { name });
 const posted = (fetch: ReturnType<typeof installFetch>) => fetch.callsTo(`POST ${PATH}`).map((c) => c.body);
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind).map((t) => t.text);
 
-beforeEach(async () => {
-  freshStorage();
-  setNetwork(true);
-  signIn('tok');
-  recordedToasts.length = 0;
-  await queueStore.clear();
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+useScreenTestSetup();
 
 describe('payroll tab', () => {
   it('without settings: unfolds the first cycle, applies a rate to a cycle on Enter and sends the rates above 0', async () => {

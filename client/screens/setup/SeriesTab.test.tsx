@@ -1,12 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
-import { freshStorage, installFetch, json, setNetwork, signIn } from '@/test/fakes';
+import { installFetch, json } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import { queryClient } from '@/core/query-cache';
 import type { SchoolSeries, SchoolSeriesAnswer } from '@/services/school-calendar.service';
 import SeriesTab from './SeriesTab';
+import { useScreenTestSetup } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -47,17 +48,7 @@ const box = (code: string) => screen.getByRole('checkbox', { name: new RegExp(`^
 const sent = (fetch: ReturnType<typeof installFetch>) => fetch.callsTo(`PUT ${PATH}`).map((c) => c.body);
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind).map((t) => t.text);
 
-beforeEach(() => {
-  freshStorage();
-  setNetwork(true);
-  signIn('tok');
-  recordedToasts.length = 0;
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+useScreenTestSetup();
 
 describe('series tab', () => {
   it('ticks everything for a school that follows the catalogue and refuses unticking a used series', async () => {

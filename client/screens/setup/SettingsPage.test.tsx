@@ -1,15 +1,15 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, Route, Routes, useLocation, useNavigationType } from 'react-router';
-import { freshStorage, installFetch, json, setNetwork, signIn, type FakeRequest } from '@/test/fakes';
+import { installFetch, json, setNetwork, type FakeRequest } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
-import { useSelectedSchoolStore } from '@/core/navigation/selected-school.store';
 import type { ClassroomFee, PaymentProvider } from '@/services/school-settings.service';
 import SettingsPage from './SettingsPage';
+import { useScreenTestSetup } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -121,18 +121,7 @@ beforeAll(() => {
   };
 });
 
-beforeEach(() => {
-  freshStorage();
-  setNetwork(true);
-  signIn('tok');
-  useSelectedSchoolStore.getState().setSchoolId(SCHOOL);
-  recordedToasts.length = 0;
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+useScreenTestSetup({ schoolId: SCHOOL });
 
 describe('settings tabs in the address', () => {
   it.each([
