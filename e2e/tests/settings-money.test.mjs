@@ -84,7 +84,7 @@ test('a provider needing a configuration saves with its form, and its secret nev
   await fedapay.getByRole('switch', { name: 'Activer FedaPay', checked: true }).waitFor();
   assert.equal(service.requestsTo('POST', '/payment-providers').length, 0);
 
-  await fedapay.getByRole('button', { name: 'Configurer FedaPay' }).click();
+  // Its configuration opens: "Enregistrer" is what comes next.
 
   await fedapay.getByLabel(/Clé publique/).fill('pk_live_demo');
   await fedapay.getByLabel(/Clé secrète/).fill('sk_live_very_secret');

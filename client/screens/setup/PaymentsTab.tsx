@@ -92,6 +92,8 @@ function ProvidersCard({ schoolId }: { schoolId: string }) {
     const body = { ...current(provider), enabled };
     edit(provider.provider, { enabled });
     if (savesOnSwitch(provider)) save.mutate({ body, label: provider.label, immediate: true });
+    // Switched on without its configuration: its fields open, since "Enregistrer" is next.
+    else if (enabled) setUnfolded(provider.provider);
   };
 
   const providers = shownProviders(list.data?.providers);

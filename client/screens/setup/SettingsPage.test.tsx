@@ -280,7 +280,7 @@ describe('payment providers', () => {
     expect(screen.getByRole('switch', { name: 'Activer FedaPay' })).toBeChecked();
     expect(posts()).toHaveLength(1);
 
-    await userEvent.click(screen.getByRole('button', { name: 'FedaPay' }));
+    // Its configuration opens, since "Enregistrer" is what comes next.
     const secret = screen.getByLabelText(/Clé secrète/);
     expect(secret).toHaveAttribute('type', 'password');
     await userEvent.type(secret, 'sk_test');
