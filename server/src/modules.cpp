@@ -20,6 +20,7 @@
   FAMILY(recruitment_settings)   \
   FAMILY(payroll_settings)       \
   FAMILY(enrolment)              \
+  FAMILY(payment_lists)          \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
