@@ -20,6 +20,7 @@
   FAMILY(recruitment_settings)   \
   FAMILY(payroll_settings)       \
   FAMILY(enrolment)              \
+  FAMILY(receipts)               \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
