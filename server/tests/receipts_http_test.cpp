@@ -3,12 +3,12 @@
 // access of each role and of another school's staff.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "documents/text.hpp"
 #include "enrolment/storage.hpp"
@@ -105,12 +105,10 @@ TEST(Receipts, CompletedPaymentGivesAnA5PdfWithTheLedgerAfterIt) {
   EXPECT_NE(text.find(matricule), std::string::npos) << text;
   EXPECT_NE(text.find(class_name), std::string::npos) << text;
   EXPECT_NE(text.find(kLaureats), std::string::npos) << text;
-  EXPECT_NE(line_with(text, "Montant").find(norvane::documents::format_fcfa(middle.amount)), std::string::npos)
-      << text;
+  EXPECT_NE(line_with(text, "Montant").find(norvane::documents::format_fcfa(middle.amount)), std::string::npos) << text;
   EXPECT_NE(text.find(norvane::documents::fcfa_in_words(middle.amount)), std::string::npos) << text;
   EXPECT_NE(line_with(text, "Total dû").find(norvane::documents::format_fcfa(total_fee)), std::string::npos) << text;
-  EXPECT_NE(line_with(text, "Total payé").find(norvane::documents::format_fcfa(paid_after)), std::string::npos)
-      << text;
+  EXPECT_NE(line_with(text, "Total payé").find(norvane::documents::format_fcfa(paid_after)), std::string::npos) << text;
   EXPECT_NE(line_with(text, "Reste à payer")
                 .find(norvane::documents::format_fcfa(std::max<std::int64_t>(0, total_fee - paid_after))),
             std::string::npos)
@@ -126,8 +124,8 @@ TEST(Receipts, OnlyACompletedPaymentHasOne) {
   TestService s;
   auto& db = *s.app().db;
   const std::string director = s.token_for(kDirector);
-  auto pending = db.query_one("SELECT id FROM payments WHERE status = 'pending' AND school_id = ?",
-                              {s.school_id(kLaureats)});
+  auto pending =
+      db.query_one("SELECT id FROM payments WHERE status = 'pending' AND school_id = ?", {s.school_id(kLaureats)});
   ASSERT_TRUE(pending) << "the demo has a pending payment";
   auto answer = s.get(receipt_path(pending->text("id")), director);
   EXPECT_EQ(answer.status, 409) << answer.raw;
@@ -152,9 +150,9 @@ TEST(Receipts, AccessOfEachRoleAndOfAnotherSchool) {
     int status;
   };
   const Case cases[] = {
-      {"directeur@demo.norvane.test", 200},  {"censeur@demo.norvane.test", 200},
-      {"comptable@demo.norvane.test", 200},  {"secretaire@demo.norvane.test", 200},
-      {"caissier@demo.norvane.test", 200},   {"enseignant@demo.norvane.test", 403},
+      {"directeur@demo.norvane.test", 200},   {"censeur@demo.norvane.test", 200},
+      {"comptable@demo.norvane.test", 200},   {"secretaire@demo.norvane.test", 200},
+      {"caissier@demo.norvane.test", 200},    {"enseignant@demo.norvane.test", 403},
       {"surveillant@demo.norvane.test", 403}, {"prof-directeur@demo.norvane.test", 200},
   };
   for (const auto& c : cases) EXPECT_EQ(s.get(path, s.token_for(c.email)).status, c.status) << c.email;
@@ -178,8 +176,8 @@ TEST(Receipts, AccessOfEachRoleAndOfAnotherSchool) {
   std::string theirs;
   db.write([&] {
     auto r = enrolment::find_registration(db, created.body["id"].get<std::string>());
-    enrolment::NewPayment p{15000,        "cash", "completed", std::nullopt, std::nullopt,
-                            std::string("2026-10-02T09:00:00Z"), std::nullopt};
+    enrolment::NewPayment p{
+        15000, "cash", "completed", std::nullopt, std::nullopt, std::string("2026-10-02T09:00:00Z"), std::nullopt};
     theirs = enrolment::insert_payment(db, *r, p).id;
   });
   auto own = s.get(receipt_path(theirs), director);

@@ -23,12 +23,11 @@ TEST(ReceiptRules, FiguresAfterAPaymentCountCompletedPaymentsUpToIt) {
     std::int64_t due, paid, remaining;
   };
   const Case cases[] = {
-      {"a", 40000, 10000, 30000},  // the first payment only
-      {"c", 40000, 15000, 25000},  // same payment time as b, recorded earlier
-      {"b", 40000, 35000, 5000},
-      {"d", 40000, 38000, 2000},   // placed by its recording time
-      {"g", 40000, 45000, 0},      // pending and failed ones never count; never below 0
-      {"a", 0, 10000, 0},          // nothing owed
+      {"a", 40000, 10000, 30000},                             // the first payment only
+      {"c", 40000, 15000, 25000},                             // same payment time as b, recorded earlier
+      {"b", 40000, 35000, 5000},  {"d", 40000, 38000, 2000},  // placed by its recording time
+      {"g", 40000, 45000, 0},                                 // pending and failed ones never count; never below 0
+      {"a", 0, 10000, 0},                                     // nothing owed
   };
   for (const auto& c : cases) {
     auto f = figures_after(c.due, ledger, c.payment);
@@ -52,10 +51,11 @@ TEST(ReceiptRules, LocalDateAndTimeOnTheSchoolsClock) {
       {"2026-03-01T00:30:00Z", "-01:00", "28/02/2026 à 23:30"},  // the day before
       {"2026-12-16T08:05:00Z", "+00:00", "16/12/2026 à 08:05"},
       {"2026-12-16T08:05:00Z", "+05:45", "16/12/2026 à 13:50"},
-      {"2026-12-16T23:05:00Z", "", "17/12/2026 à 00:05"},        // unreadable offset: UTC+1
+      {"2026-12-16T23:05:00Z", "", "17/12/2026 à 00:05"},  // unreadable offset: UTC+1
       {"2026-12-16T23:05:00Z", "Africa/Porto-Novo", "17/12/2026 à 00:05"},
       {"16/12/2026", "+01:00", std::nullopt},
       {"", "+01:00", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(local_date_time(c.instant, c.offset), c.expected) << c.instant << " " << c.offset;
+  for (const auto& c : cases)
+    EXPECT_EQ(local_date_time(c.instant, c.offset), c.expected) << c.instant << " " << c.offset;
 }

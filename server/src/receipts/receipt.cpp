@@ -39,7 +39,8 @@ std::optional<FiguresAfter> figures_after(std::int64_t total_due, const std::vec
 std::optional<std::string> local_date_time(std::string_view iso_utc, std::string_view utc_offset) {
   auto epoch = clock::parse_iso_utc(iso_utc);
   if (!epoch) return std::nullopt;
-  const std::int64_t local = *epoch + std::int64_t{dates::utc_offset_minutes(utc_offset).value_or(kDefaultOffsetMinutes)} * 60;
+  const std::int64_t local =
+      *epoch + std::int64_t{dates::utc_offset_minutes(utc_offset).value_or(kDefaultOffsetMinutes)} * 60;
   std::int64_t day = local / 86400, seconds = local % 86400;
   if (seconds < 0) {
     seconds += 86400;
@@ -58,7 +59,8 @@ documents::Document receipt_document(const ReceiptData& d) {
   if (d.school_address && !d.school_address->empty()) contact.push_back(*d.school_address);
   std::string reach;
   if (d.school_phone && !d.school_phone->empty()) reach = "Tél. : " + *d.school_phone;
-  if (d.school_email && !d.school_email->empty()) reach += (reach.empty() ? "" : " — ") + ("E-mail : " + *d.school_email);
+  if (d.school_email && !d.school_email->empty())
+    reach += (reach.empty() ? "" : " — ") + ("E-mail : " + *d.school_email);
   if (!reach.empty()) contact.push_back(reach);
   doc.header({d.school_name, contact, "Reçu N° " + d.reference, "Payé le " + d.paid_on});
 

@@ -58,8 +58,9 @@ Reply receipt(RequestContext& ctx) {
   data.pupil_fullname = registration->student.fullname();
   data.pupil_matricule = registration->student.id_number;
   data.class_name = classrooms::full_name(registration->classroom);
-  data.year_label = year ? year->label()
-                         : std::to_string(registration->year_start) + "-" + std::to_string(registration->year_start + 1);
+  data.year_label = year
+                        ? year->label()
+                        : std::to_string(registration->year_start) + "-" + std::to_string(registration->year_start + 1);
   data.amount = payment.amount;
   data.method_label = enrolment::method_label(payment.method);
   data.payer = payment.payer;
