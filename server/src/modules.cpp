@@ -21,6 +21,7 @@
   FAMILY(payroll_settings)       \
   FAMILY(enrolment)              \
   FAMILY(payment_lists)          \
+  FAMILY(receipts)               \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \

@@ -74,6 +74,8 @@ const RoleTest director{"isDirector", list({HEADS}), true};
 const RoleTest pedagogy_manager{"isPedagogyManager", list({HEADS, ROLE_DEAN}), true};
 const RoleTest student_office{"isStudentOffice", list({HEADS, ROLE_DEAN, ROLE_SECRETARY}), true};
 const RoleTest fee_desk{"isFeeDesk", list({HEADS, ROLE_ACCOUNTANT, ROLE_SECRETARY, ROLE_CASHIER}), true};
+const RoleTest registrar{"canSeeRegistrations",
+                         list({HEADS, ROLE_DEAN, ROLE_SECRETARY, ROLE_ACCOUNTANT, ROLE_CASHIER}), true};
 const RoleTest finance_manager{"isFinanceManager", list({HEADS, ROLE_ACCOUNTANT}), true};
 const RoleTest school_staff{"isSchoolStaff",
                             list({HEADS, ROLE_DEAN, ROLE_ACCOUNTANT, ROLE_SECRETARY, ROLE_SUPERVISOR, ROLE_PREFECT}),

@@ -43,6 +43,8 @@ extern const RoleTest director;
 extern const RoleTest pedagogy_manager;
 extern const RoleTest student_office;
 extern const RoleTest fee_desk;
+// Registrations and their ledger: the heads, the dean, the secretary, the accountant, the cashier.
+extern const RoleTest registrar;
 extern const RoleTest finance_manager;
 extern const RoleTest school_staff;
 extern const RoleTest session_follower;
