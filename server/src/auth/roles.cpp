@@ -76,6 +76,8 @@ const RoleTest student_office{"isStudentOffice", list({HEADS, ROLE_DEAN, ROLE_SE
 const RoleTest fee_desk{"isFeeDesk", list({HEADS, ROLE_ACCOUNTANT, ROLE_SECRETARY, ROLE_CASHIER}), true};
 const RoleTest registrar{"canSeeRegistrations",
                          list({HEADS, ROLE_DEAN, ROLE_SECRETARY, ROLE_ACCOUNTANT, ROLE_CASHIER}), true};
+const RoleTest registrar_office{"canManageRegistrations", list({HEADS, ROLE_DEAN, ROLE_SECRETARY, ROLE_ACCOUNTANT}),
+                                true};
 const RoleTest finance_manager{"isFinanceManager", list({HEADS, ROLE_ACCOUNTANT}), true};
 const RoleTest school_staff{"isSchoolStaff",
                             list({HEADS, ROLE_DEAN, ROLE_ACCOUNTANT, ROLE_SECRETARY, ROLE_SUPERVISOR, ROLE_PREFECT}),

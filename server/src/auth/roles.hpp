@@ -45,6 +45,8 @@ extern const RoleTest student_office;
 extern const RoleTest fee_desk;
 // Registrations and their ledger: the heads, the dean, the secretary, the accountant, the cashier.
 extern const RoleTest registrar;
+// The same without the cashier: a pupil's own schedule and register number.
+extern const RoleTest registrar_office;
 extern const RoleTest finance_manager;
 extern const RoleTest school_staff;
 extern const RoleTest session_follower;

@@ -26,17 +26,11 @@ using http::Reply;
 using http::RequestContext;
 using nlohmann::json;
 
-// Who works on registrations and their ledger: the heads, the dean, the secretary, the
-// accountant and the cashier. The per-pupil schedule and the register number are
-// management work: the same without the cashier.
-const auth::RoleTest kRegistrar{"canSeeRegistrations",
-                                {"ROLE_DIRECTOR", "ROLE_PRINCIPAL", "ROLE_FOUNDER", "ROLE_DEAN", "ROLE_SECRETARY",
-                                 "ROLE_ACCOUNTANT", "ROLE_CASHIER"},
-                                true};
-const auth::RoleTest kRegistrarOffice{
-    "canManageRegistrations",
-    {"ROLE_DIRECTOR", "ROLE_PRINCIPAL", "ROLE_FOUNDER", "ROLE_DEAN", "ROLE_SECRETARY", "ROLE_ACCOUNTANT"},
-    true};
+// Who works on registrations and their ledger (the heads, the dean, the secretary, the
+// accountant and the cashier), and who manages a pupil's schedule and register number
+// (the same without the cashier).
+const auth::RoleTest& kRegistrar = auth::role_tests::registrar;
+const auth::RoleTest& kRegistrarOffice = auth::role_tests::registrar_office;
 
 const std::vector<std::string> kStatuses = {"active", "cancelled", "transferred"};
 
