@@ -12,7 +12,7 @@ export interface ScreenTestOptions {
 }
 
 /** Registers the shared beforeEach and afterEach of a screen test file. */
-export function useScreenTestSetup({ schoolId }: ScreenTestOptions = {}): void {
+export function setUpScreenTests({ schoolId }: ScreenTestOptions = {}): void {
   beforeEach(async () => {
     freshStorage();
     setNetwork(true);

@@ -9,7 +9,7 @@ import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import type { Classroom, ClassroomConfig, ClassroomGroup, GroupStudentRow } from '@/services/classrooms.service';
 import ClassroomsPage from './ClassroomsPage';
-import { useScreenTestSetup } from '@/test/screen-setup';
+import { setUpScreenTests } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -100,7 +100,7 @@ beforeAll(() => {
   Element.prototype.releasePointerCapture ??= () => undefined;
 });
 
-useScreenTestSetup({ schoolId: SCHOOL });
+setUpScreenTests({ schoolId: SCHOOL });
 
 describe('class table', () => {
   it('shows the columns, sends the search on every change and follows a typed page number', async () => {

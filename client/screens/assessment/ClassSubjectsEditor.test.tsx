@@ -6,7 +6,7 @@ import { installFetch, json, setNetwork } from '@/test/fakes';
 import { recordedToasts } from '@/test/toasts';
 import type { ClassroomCourses } from '@/services/classrooms.service';
 import { ClassSubjectsEditor } from './ClassSubjectsEditor';
-import { useScreenTestSetup } from '@/test/screen-setup';
+import { setUpScreenTests } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -52,7 +52,7 @@ function renderEditor(props: { classroomId?: string | null; canEdit?: boolean } 
 const total = () => screen.getByText(/Total des coefficients/).textContent;
 const coefficient = (name: string) => screen.getByLabelText(`Coefficient de ${name}`);
 
-useScreenTestSetup();
+setUpScreenTests();
 
 describe('class subjects editor', () => {
   it('asks for a class first', () => {

@@ -8,7 +8,7 @@ import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import type { PayrollSettings, PayrollSettingsAnswer } from '@/services/staff-settings.service';
 import PayrollTab from './PayrollTab';
-import { useScreenTestSetup } from '@/test/screen-setup';
+import { setUpScreenTests } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -50,7 +50,7 @@ const cycle = (name: RegExp) => screen.getByRole('button', { name });
 const posted = (fetch: ReturnType<typeof installFetch>) => fetch.callsTo(`POST ${PATH}`).map((c) => c.body);
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind).map((t) => t.text);
 
-useScreenTestSetup();
+setUpScreenTests();
 
 describe('payroll tab', () => {
   it('without settings: unfolds the first cycle, applies a rate to a cycle on Enter and sends the rates above 0', async () => {

@@ -7,7 +7,7 @@ import { recordedToasts } from '@/test/toasts';
 import { queryClient } from '@/core/query-cache';
 import type { SchoolSeries, SchoolSeriesAnswer } from '@/services/school-calendar.service';
 import SeriesTab from './SeriesTab';
-import { useScreenTestSetup } from '@/test/screen-setup';
+import { setUpScreenTests } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -48,7 +48,7 @@ const box = (code: string) => screen.getByRole('checkbox', { name: new RegExp(`^
 const sent = (fetch: ReturnType<typeof installFetch>) => fetch.callsTo(`PUT ${PATH}`).map((c) => c.body);
 const toasts = (kind: string) => recordedToasts.filter((t) => t.kind === kind).map((t) => t.text);
 
-useScreenTestSetup();
+setUpScreenTests();
 
 describe('series tab', () => {
   it('ticks everything for a school that follows the catalogue and refuses unticking a used series', async () => {

@@ -9,7 +9,7 @@ import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import type { ClassroomFee, PaymentProvider } from '@/services/school-settings.service';
 import SettingsPage from './SettingsPage';
-import { useScreenTestSetup } from '@/test/screen-setup';
+import { setUpScreenTests } from '@/test/screen-setup';
 
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
@@ -121,7 +121,7 @@ beforeAll(() => {
   };
 });
 
-useScreenTestSetup({ schoolId: SCHOOL });
+setUpScreenTests({ schoolId: SCHOOL });
 
 describe('settings tabs in the address', () => {
   it.each([
