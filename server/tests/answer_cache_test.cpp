@@ -47,28 +47,28 @@ TEST(AnswerCache, AChangeOnOneInstanceShowsAtOnceOnAnother) {
   const std::string school = a.school_id("Complexe Scolaire Les Lauréats");
   const std::string classes = "/api/schools/" + school + "/classrooms";
 
-  ASSERT_FALSE(lists_class(a.get(classes, token).body["items"], "2nde A4"));
+  ASSERT_FALSE(lists_class(a.get(classes, token).body["items"], "Tle C 2"));
   // Created through a school route on the other instance.
-  auto created = b.post(classes, {{"level", "2nde"}, {"series", "A4"}, {"section", ""}}, token);
+  auto created = b.post(classes, {{"level", "Tle"}, {"series", "C"}, {"section", "2"}}, token);
   ASSERT_EQ(created.status, 201) << created.raw;
-  EXPECT_TRUE(lists_class(a.get(classes, token).body["items"], "2nde A4"));
+  EXPECT_TRUE(lists_class(a.get(classes, token).body["items"], "Tle C 2"));
 
   // Renamed through a route that names the class by its own id.
   auto renamed = b.patch("/api/classrooms/" + created.body["id"].get<std::string>(),
-                         json{{"level", "2nde"}, {"series", "A4"}, {"section", "2"}}, token);
+                         json{{"level", "Tle"}, {"series", "C"}, {"section", "5"}}, token);
   ASSERT_EQ(renamed.status, 200) << renamed.raw;
   auto after = a.get(classes, token).body["items"];
-  EXPECT_TRUE(lists_class(after, "2nde A4 2"));
-  EXPECT_FALSE(lists_class(after, "2nde A4"));
+  EXPECT_TRUE(lists_class(after, "Tle C 5"));
+  EXPECT_FALSE(lists_class(after, "Tle C 2"));
 
   // A refused change leaves the kept answer valid, and a write that bypasses the routes is
   // seen only once the school's version moves.
   EXPECT_EQ(b.post(classes, {{"level", "9e"}}, token).status, 422);
   auto& db = *a.app().db;
-  db.write([&] { db.execute("UPDATE classrooms SET section = '3' WHERE id = ?", {created.body["id"].get<std::string>()}); });
-  EXPECT_TRUE(lists_class(a.get(classes, token).body["items"], "2nde A4 2"));
+  db.write([&] { db.execute("UPDATE classrooms SET section = '6' WHERE id = ?", {created.body["id"].get<std::string>()}); });
+  EXPECT_TRUE(lists_class(a.get(classes, token).body["items"], "Tle C 5"));
   db.write([&] { store::bump_school_version(db, school); });
-  EXPECT_TRUE(lists_class(a.get(classes, token).body["items"], "2nde A4 3"));
+  EXPECT_TRUE(lists_class(a.get(classes, token).body["items"], "Tle C 6"));
 
   // Paged and searched answers are kept apart from the whole list.
   auto page = a.get(classes + "?page=2&limit=5", token);
