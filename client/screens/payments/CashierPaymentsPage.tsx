@@ -12,7 +12,7 @@ import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
 import { cashierPaymentsKey, getCashierDesk, type PaymentFilters, type Tally } from '@/services/payments.service';
 import { AccessAlert } from './AccessAlert';
-import { groupDigits, methodParam, operationsText, pendingText } from './payment-rules';
+import { groupDigits, methodParam, operationsText, pendingText, retryUnlessRefused } from './payment-rules';
 import { PaymentFlow } from './PaymentFlow';
 import { INITIAL_CONTROLS, PaymentListPanel, type ListControls } from './PaymentListPanel';
 
@@ -32,6 +32,7 @@ export default function CashierPaymentsPage() {
   const desk = useQuery({
     queryKey: cashierPaymentsKey(chosenSchool, filters),
     queryFn: () => getCashierDesk(chosenSchool, filters),
+    retry: retryUnlessRefused,
     enabled: !years.isPending,
     staleTime: 0,
     gcTime: 0,

@@ -23,6 +23,7 @@ import {
   EMPTY_PAYMENT_FORM,
   groupDigits,
   paymentBody,
+  retryUnlessRefused,
   paymentFormErrors,
   type PaymentForm,
   type PaymentFormErrors,
@@ -63,6 +64,7 @@ export function CreatePaymentDialog({
   const summary = useQuery({
     queryKey: paymentSummaryKey(registrationId),
     queryFn: () => getPaymentSummary(registrationId),
+    retry: retryUnlessRefused,
     enabled: open,
     staleTime: 0,
     gcTime: 0,

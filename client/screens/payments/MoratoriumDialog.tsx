@@ -26,6 +26,7 @@ import {
   linesSum,
   moratoriumProblem,
   resizeLines,
+  retryUnlessRefused,
   scheduleBody,
   sumMismatch,
   type ScheduleLineForm,
@@ -45,6 +46,7 @@ export function MoratoriumDialog({ registrationId, pupil, classroom, onClose }: 
   const schedule = useQuery({
     queryKey: registrationScheduleKey(registrationId),
     queryFn: () => getRegistrationSchedule(registrationId),
+    retry: retryUnlessRefused,
     staleTime: 0,
     gcTime: 0,
   });

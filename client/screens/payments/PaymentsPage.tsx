@@ -11,7 +11,7 @@ import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
 import { listSchoolPayments, schoolPaymentsKey, type PaymentFilters } from '@/services/payments.service';
 import { AccessAlert } from './AccessAlert';
-import { groupDigits, methodParam, pageCounters } from './payment-rules';
+import { groupDigits, methodParam, pageCounters, retryUnlessRefused } from './payment-rules';
 import { PaymentFlow } from './PaymentFlow';
 import { INITIAL_CONTROLS, PaymentListPanel, type ListControls } from './PaymentListPanel';
 
@@ -60,6 +60,7 @@ function SchoolPayments({ schoolId, yearId }: { schoolId: string; yearId: string
   const list = useQuery({
     queryKey: schoolPaymentsKey(schoolId, filters),
     queryFn: () => listSchoolPayments(schoolId, filters),
+    retry: retryUnlessRefused,
     staleTime: 0,
     gcTime: 0,
     placeholderData: keepPreviousData,

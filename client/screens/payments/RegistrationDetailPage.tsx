@@ -25,6 +25,7 @@ import { MoratoriumDialog } from './MoratoriumDialog';
 import { PaymentStatusBadge } from './PaymentStatusBadge';
 import { PaymentSummaryCard } from './PaymentSummaryCard';
 import { ReceiptButton } from './ReceiptButton';
+import { retryUnlessRefused } from './payment-rules';
 import { useReceiptPrinter } from './useReceiptPrinter';
 
 export const NUMBER_ERROR = "Une erreur s'est produite";
@@ -41,6 +42,7 @@ export default function RegistrationDetailPage() {
   const summary = useQuery({
     queryKey: paymentSummaryKey(id),
     queryFn: () => getPaymentSummary(id),
+    retry: retryUnlessRefused,
     staleTime: 0,
     gcTime: 0,
   });

@@ -2,7 +2,17 @@
 // the picker's filters, the counters of a payment page and the labels of methods and statuses.
 import { formatMoney } from '@/core/money';
 import { formatDate } from '@/core/dates';
+import { shouldRetryRead } from '@/core/query-cache';
 import type { Installment, Payment, RegistrationSchedule } from '@/services/payments.service';
+
+// ---- reads -----------------------------------------------------------------------
+
+/** A refusal of the service (4xx) is final: the read is not tried again. */
+export function retryUnlessRefused(failureCount: number, error: unknown): boolean {
+  const status = (error as { status?: unknown } | null)?.status;
+  if (typeof status === 'number' && status >= 400 && status < 500) return false;
+  return shouldRetryRead(failureCount, error);
+}
 
 // ---- payment form ---------------------------------------------------------------
 
