@@ -34,6 +34,9 @@ const char* kForgotAnswer =
 // Every answer to a forgotten-password request takes at least this long.
 constexpr auto kForgotAnswerFloor = std::chrono::milliseconds(100);
 const char* kBadResetLink = "Lien invalide ou expiré. Refaites une demande.";
+const char* kParentAccount =
+    "Ce compte est un compte parent : il n'a pas d'espace dans cette application, réservée au personnel des "
+    "établissements. Utilisez l'application mobile destinée aux parents.";
 
 Reply too_many_attempts(std::int64_t seconds) {
   std::int64_t minutes = (seconds + 59) / 60;
@@ -64,6 +67,8 @@ Reply login(RequestContext& ctx) {
   else verify_against_dummy(*password);
   if (!valid) http::unauthorized(kBadCredentials);
   app.throttle.succeeded(*app.db, key, ctx.client_address());
+  // Said only once the password is right, so that it tells nothing about other accounts.
+  if (is_parent_only_account(*app.db, user->id)) http::forbidden(kParentAccount);
   return session_answer(*user, issue_session(app, *user));
 }
 
@@ -123,6 +128,8 @@ Reply reset_password(RequestContext& ctx) {
     return find_user_by_id(*app.db, ticket->user_id);
   });
   if (!user) http::unprocessable(kBadResetLink);
+  if (is_parent_only_account(*app.db, user->id))
+    http::forbidden(std::string("Votre mot de passe a été enregistré. ") + kParentAccount);
   return session_answer(*user, issue_session(app, *user));
 }
 

@@ -18,6 +18,24 @@ void enforce_route_access(RequestContext& ctx, const Router& router) {
     ctx.require_school(id);
     return;
   }
+  if (const SchoolsResolver* shared = router.find_shared_resolver(scope.resolver)) {
+    // The first owning school where the caller passes the test, else the first where
+    // the caller is a member (require_school then answers 403), else 404.
+    const auth::RoleTest* test = access.test ? access.test : &auth::role_tests::any_member;
+    std::optional<std::string> chosen;
+    for (const auto& school_id : (*shared)(ctx.services.db, id)) {
+      auto membership = ctx.services.memberships.membership(ctx.services.db, ctx.user_id(), school_id);
+      if (!membership) continue;
+      if (test->passes(membership->roles)) {
+        chosen = school_id;
+        break;
+      }
+      if (!chosen) chosen = school_id;
+    }
+    if (!chosen) not_found();
+    ctx.require_school(*chosen);
+    return;
+  }
   const SchoolResolver* resolve = router.find_resolver(scope.resolver);
   if (!resolve) throw std::logic_error("unregistered resolver: " + scope.resolver);  // refused at start-up
   auto school_id = (*resolve)(ctx.services.db, id);
