@@ -85,7 +85,8 @@ TEST(Parents, ASchoolSeesTheParentsOfItsOwnPupilsOnly) {
   ASSERT_EQ(michel.status, 200) << michel.raw;
   EXPECT_GT(laureats.body["view"]["totalItems"].get<int>(), 200);
   EXPECT_EQ(michel.body["view"]["totalItems"], 2);
-  EXPECT_EQ(parent_in(laureats.body, "5100000001"), nullptr);
+  // The second school's own parent is not among the first school's, not even by search.
+  EXPECT_EQ(s.get(parents_path(s, kLaureats) + "?search=5100000001", director).body["view"]["totalItems"], 0);
   struct Case {
     const char* what;
     const json& list;

@@ -1,5 +1,7 @@
 #include "http/route_access.hpp"
 
+#include <optional>
+
 #include "http/errors.hpp"
 
 namespace norvane::http {

@@ -1,6 +1,8 @@
 // The parents of a school: the list with their children in the school, the smartphone
 // flag, a pupil found by number, a further child linked to a parent, and a new parent
 // recorded for a pupil of the school (with its account).
+#include <unordered_map>
+
 #include "app/app.hpp"
 #include "auth/roles.hpp"
 #include "http/context.hpp"
