@@ -34,6 +34,7 @@ TEST(ParentRules, InternalAddressesAreThoseOfTheServiceDomain) {
       {"parent-3f2a-77@ecole.norvane.bj", true},
       {"Parent-X@ECOLE.norvane.bj", true},
       {"mere@exemple.bj", false},
+      {"direction@ecole.norvane.bj", false},
       {"a@ecole.norvane.bj.evil.com", false},
       {"a@sub.ecole.norvane.bj", false},
       {"no-at-sign", false},

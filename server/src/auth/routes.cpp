@@ -11,6 +11,7 @@
 #include "http/context.hpp"
 #include "http/errors.hpp"
 #include "http/validation.hpp"
+#include "parents/rules.hpp"
 #include "util/clock.hpp"
 #include "util/text.hpp"
 
@@ -94,6 +95,10 @@ Reply forgot_password(RequestContext& ctx) {
   // fixed floor (without holding a worker).
   app.background.post([&app, identifier = *identifier] {
     if (auto user = find_user_by_identifier(*app.db, identifier)) {
+      // An internal address (a parent recorded without e-mail) is nobody's mailbox: a
+      // reset link sent there could only reach whoever reads the service domain's mail.
+      if (parents::is_internal_address(user->email, parents::mail_domain(app.settings.effective_public_url())))
+        return;
       if (auto token = create_reset_token(*app.db, user->id)) {
         std::string link = app.settings.effective_public_url() + "/reset-password/" + *token;
         app.mailer->send({user->email, "Réinitialisation de votre mot de passe Norvane",

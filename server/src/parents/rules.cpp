@@ -36,7 +36,8 @@ std::string internal_address(std::string_view parent_id, std::string_view domain
 bool is_internal_address(std::string_view email, std::string_view domain) {
   const auto at = email.rfind('@');
   if (at == std::string_view::npos) return false;
-  return text::to_lower_ascii(email.substr(at + 1)) == text::to_lower_ascii(domain);
+  return text::to_lower_ascii(email.substr(0, 7)) == "parent-" &&
+         text::to_lower_ascii(email.substr(at + 1)) == text::to_lower_ascii(domain);
 }
 
 }  // namespace norvane::parents

@@ -25,7 +25,8 @@ std::string mail_domain(std::string_view base_url);
 // The sign-in address of a parent account made without an e-mail: in the service's own
 // domain, which the client hides ("parent-<parent id>@<domain>"), unique per parent.
 std::string internal_address(std::string_view parent_id, std::string_view domain);
-// An address in the service's own domain (any case).
+// An address made by internal_address() (any case); the staff's own addresses in the
+// service's domain are not.
 bool is_internal_address(std::string_view email, std::string_view domain);
 
 }  // namespace norvane::parents
