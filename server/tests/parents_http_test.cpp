@@ -134,7 +134,9 @@ TEST(Parents, SearchFoldsCaseAndAccentsOverNamesPhoneEmailAndNpi) {
     auto a = s.get(parents_path(s, kLaureats) + "?search=" + httplib::detail::encode_query_param(c.search), secretary);
     ASSERT_EQ(a.status, 200) << c.search;
     EXPECT_EQ(parent_in(a.body, "5123456789") != nullptr, c.found) << c.search;
-    if (c.found) EXPECT_EQ(a.body["view"]["totalItems"], 1) << c.search;
+    if (c.found) {
+      EXPECT_EQ(a.body["view"]["totalItems"], 1) << c.search;
+    }
   }
 }
 
@@ -164,8 +166,11 @@ TEST(Parents, OnlyTheSmartphoneFlagCanBePatched) {
   for (const auto& c : cases) {
     auto a = s.patch(path, c.body, secretary);
     EXPECT_EQ(a.status, c.status) << c.what << " " << a.raw;
-    if (a.status == 200) EXPECT_EQ(a.body["hasSmartphone"], c.stored) << c.what;
-    else EXPECT_TRUE(a.body["message"].is_string()) << c.what;
+    if (a.status == 200) {
+      EXPECT_EQ(a.body["hasSmartphone"], c.stored) << c.what;
+    } else {
+      EXPECT_TRUE(a.body["message"].is_string()) << c.what;
+    }
     auto row = s.app().db->query_one("SELECT has_smartphone, lastname, phone FROM parents WHERE npi = '5200000002'");
     EXPECT_EQ(row->is_null("has_smartphone") ? json(nullptr) : json(row->boolean("has_smartphone")), c.stored)
         << c.what;
@@ -214,8 +219,11 @@ TEST(Parents, FindingAndLinkingPupilsByNumber) {
   for (const auto& c : cases) {
     auto found = s.get("/api/schools/" + s.school_id(kLaureats) + "/students/search?q=" + c.number, secretary);
     EXPECT_EQ(found.status, c.search) << c.what << " " << found.raw;
-    if (found.status == 200) EXPECT_EQ(found.body["found"], c.found) << c.what;
-    else EXPECT_TRUE(found.body["message"].is_string()) << c.what;
+    if (found.status == 200) {
+      EXPECT_EQ(found.body["found"], c.found) << c.what;
+    } else {
+      EXPECT_TRUE(found.body["message"].is_string()) << c.what;
+    }
     EXPECT_EQ(s.post(link, {{"studentNumber", c.number}}, secretary).status, c.link) << c.what;
   }
   // The pupil found shows its parents by name.
