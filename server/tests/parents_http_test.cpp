@@ -439,14 +439,12 @@ TEST(Parents, TheDemoShowsALivingSchool) {
   auto& db = *s.app().db;
   auto row = db.query_one(
       "SELECT (SELECT COUNT(*) FROM parents WHERE has_smartphone IS NULL) AS unknown, "
-      "(SELECT COUNT(*) FROM parents WHERE user_id IS NULL) AS without_account, "
       "(SELECT COUNT(*) FROM parents WHERE kind = 'tuteur') AS guardians, "
       "(SELECT COUNT(*) FROM (SELECT parent_id FROM student_parents GROUP BY parent_id HAVING COUNT(*) > 1) x) "
       "AS with_siblings, "
       "(SELECT COUNT(*) FROM (SELECT student_id FROM student_parents GROUP BY student_id HAVING COUNT(*) > 1) y) "
       "AS with_two_parents");
   EXPECT_GT(row->integer("unknown"), 0);
-  EXPECT_EQ(row->integer("without_account"), 0);
   EXPECT_GT(row->integer("guardians"), 0);
   EXPECT_GT(row->integer("with_siblings"), 0);
   EXPECT_GT(row->integer("with_two_parents"), 0);

@@ -1,8 +1,7 @@
-// Demo parents, on top of those the enrolment seed records with the pupils: every parent
-// gets its account (no usable password, as for a parent recorded at the office), some
-// have an unknown smartphone, some pupils have a second parent, and a guardian answers
-// for three pupils of the school.
-#include "app/settings.hpp"
+// Demo parents, on top of those the enrolment seed records with the pupils: some have an
+// unknown smartphone, some pupils have a second parent, and a guardian answers for three
+// pupils of the school. Demo parents have no account (a parent account has no area in
+// this client and cannot be shown); the service makes one for each parent it records.
 #include "parents/rules.hpp"
 #include "parents/storage.hpp"
 #include "seed/demo.hpp"
@@ -17,17 +16,9 @@ const std::vector<const char*> kMothers = {"Adjoua",    "Blandine", "Carine", "D
 const std::vector<const char*> kMaidenNames = {"Houénou", "Akakpo", "Dègbo", "Fassinou", "Gnonlonfoun",
                                                "Kpossou", "Tognon", "Zinsou", "Hounyo",  "Alapini"};
 
-// The domain of the internal addresses: the service's, as configured where the seed runs.
-std::string seed_mail_domain() {
-  Settings settings;
-  settings.load_environment();
-  return mail_domain(settings.effective_public_url());
-}
-
 void seed_parents(seed::DemoRun& run) {
   auto& db = run.db;
   const std::string school = seed::demo_school_id(db, seed::kFirstSchoolName);
-  const std::string domain = seed_mail_domain();
 
   // A second parent for every seventh pupil of the school, with a smartphone or not.
   const auto pupils = db.query(
@@ -42,28 +33,24 @@ void seed_parents(seed::DemoRun& run) {
     p.phone = "2290" + std::to_string(97000000 + i * 211);
     if (i % 3 == 0) p.email = "mere" + std::to_string(i) + "@exemple.bj";
     p.has_smartphone = i % 2 == 0;
-    link_pupil(db, pupils[i].text("id"), record_parent(db, school, p, domain).id);
+    link_pupil(db, pupils[i].text("id"), enrolment::parent_by_npi_or_new(db, school, p));
   }
 
   // A grandmother who answers for three pupils.
   if (pupils.size() > 40) {
     enrolment::NewParent guardian{"4999000017", "Agbangla", "Hortense", "229096554433", std::nullopt, false};
-    const std::string id = record_parent(db, school, guardian, domain, kKindGuardian).id;
+    const std::string id = enrolment::parent_by_npi_or_new(db, school, guardian);
+    db.execute("UPDATE parents SET kind = ? WHERE id = ?", {kKindGuardian, id});
     for (std::size_t i : {5u, 22u, 39u}) link_pupil(db, pupils[i].text("id"), id);
   }
 
-  // Every parent recorded with the pupils gets its account; for one in five the office
-  // never learnt whether it has a smartphone.
+  // For one parent in five the office never learnt whether it has a smartphone.
   const auto parents = db.query("SELECT id FROM parents ORDER BY npi");
-  for (std::size_t i = 0; i < parents.size(); ++i) {
-    const std::string id = parents[i].text("id");
-    ensure_parent_account(db, id, domain);
-    if (i % 5 == 2) set_smartphone(db, id, std::nullopt);
-  }
+  for (std::size_t i = 2; i < parents.size(); i += 5) set_smartphone(db, parents[i].text("id"), std::nullopt);
 }
 
 }  // namespace
 
-void register_seed(seed::SeedPlan& plan) { plan.add({"parents", {"enrolment", "accounts"}, seed_parents}); }
+void register_seed(seed::SeedPlan& plan) { plan.add({"parents", {"enrolment"}, seed_parents}); }
 
 }  // namespace norvane::parents
