@@ -38,10 +38,8 @@ json new_parent(const std::string& number, const std::string& npi, const std::st
 json michel_pupil(TestService& s, const std::string& lastname, const std::string& npi,
                   const std::string& parent_lastname) {
   const std::string director = s.token_for(kDirector);
-  std::string classroom;
-  for (const auto& c :
-       s.get("/api/schools/" + s.school_id(kSaintMichel) + "/classrooms", director).body["items"])
-    if (c["fullName"] == "6ème A") classroom = c["id"];
+  const std::string classroom =
+      s.get("/api/schools/" + s.school_id(kSaintMichel) + "/classrooms", director).body["items"][0]["id"];
   auto a = s.post("/api/schools/" + s.school_id(kSaintMichel) + "/registrations",
                   {{"classroomId", classroom},
                    {"lastname", lastname},
