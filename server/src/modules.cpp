@@ -20,6 +20,7 @@
   FAMILY(recruitment_settings)   \
   FAMILY(payroll_settings)       \
   FAMILY(enrolment)              \
+  FAMILY(parents)                \
   FAMILY(payment_lists)          \
   FAMILY(receipts)               \
   FAMILY(notifications)          \
@@ -40,6 +41,7 @@
   SEEDED(recruitment_settings)          \
   SEEDED(payroll_settings)              \
   SEEDED(enrolment)                     \
+  SEEDED(parents)                       \
   SEEDED(notifications)
 
 namespace norvane {

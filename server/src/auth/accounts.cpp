@@ -35,6 +35,15 @@ std::string add_membership(store::Database& db, const std::string& user_id, cons
   return id;
 }
 
+bool is_parent_only_account(store::Database& db, const std::string& user_id) {
+  return db
+      .query_one(
+          "SELECT p.id AS id FROM parents p WHERE p.user_id = ? "
+          "AND NOT EXISTS (SELECT 1 FROM memberships m WHERE m.user_id = ?)",
+          {user_id, user_id})
+      .has_value();
+}
+
 void set_password(store::Database& db, const std::string& user_id, const std::string& password_hash) {
   const std::string now = clock::now_iso();
   db.execute("UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", {password_hash, now, user_id});

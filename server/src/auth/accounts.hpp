@@ -11,6 +11,11 @@
 
 namespace norvane::auth {
 
+// The stored hash of an account made without a password (a parent's): no password
+// verifies against it, so the account serves only once its holder has set one through
+// "Mot de passe oublié".
+inline constexpr const char* kUnusablePasswordHash = "!no-password";
+
 struct NewAccount {
   std::string email;               // stored lower-case
   std::optional<std::string> npi;  // 10 digits, or none
@@ -29,6 +34,10 @@ std::string create_account(store::Database& db, const NewAccount& account);
 // time; the oldest membership is the user's default school). Answers the membership id.
 std::string add_membership(store::Database& db, const std::string& user_id, const std::string& school_id,
                            const std::vector<std::string>& roles, const std::string& since);
+
+// A parent's account with no membership in any school: it has no area in this client,
+// so its sign-in is refused.
+bool is_parent_only_account(store::Database& db, const std::string& user_id);
 
 // Stores a new password hash and ends every session of the user: whoever knew the old
 // password is signed out. Call inside a write transaction.

@@ -11,6 +11,7 @@
 #include "http/context.hpp"
 #include "http/errors.hpp"
 #include "http/validation.hpp"
+#include "parents/rules.hpp"
 #include "util/clock.hpp"
 #include "util/text.hpp"
 
@@ -34,6 +35,9 @@ const char* kForgotAnswer =
 // Every answer to a forgotten-password request takes at least this long.
 constexpr auto kForgotAnswerFloor = std::chrono::milliseconds(100);
 const char* kBadResetLink = "Lien invalide ou expiré. Refaites une demande.";
+const char* kParentAccount =
+    "Ce compte est un compte parent : il n'a pas d'espace dans cette application, réservée au personnel des "
+    "établissements. Utilisez l'application mobile destinée aux parents.";
 
 Reply too_many_attempts(std::int64_t seconds) {
   std::int64_t minutes = (seconds + 59) / 60;
@@ -64,6 +68,8 @@ Reply login(RequestContext& ctx) {
   else verify_against_dummy(*password);
   if (!valid) http::unauthorized(kBadCredentials);
   app.throttle.succeeded(*app.db, key, ctx.client_address());
+  // Said only once the password is right, so that it tells nothing about other accounts.
+  if (is_parent_only_account(*app.db, user->id)) http::forbidden(kParentAccount);
   return session_answer(*user, issue_session(app, *user));
 }
 
@@ -89,6 +95,10 @@ Reply forgot_password(RequestContext& ctx) {
   // fixed floor (without holding a worker).
   app.background.post([&app, identifier = *identifier] {
     if (auto user = find_user_by_identifier(*app.db, identifier)) {
+      // An internal address (a parent recorded without e-mail) is nobody's mailbox: a
+      // reset link sent there could only reach whoever reads the service domain's mail.
+      if (parents::is_internal_address(user->email, parents::mail_domain(app.settings.effective_public_url())))
+        return;
       if (auto token = create_reset_token(*app.db, user->id)) {
         std::string link = app.settings.effective_public_url() + "/reset-password/" + *token;
         app.mailer->send({user->email, "Réinitialisation de votre mot de passe Norvane",
@@ -123,6 +133,8 @@ Reply reset_password(RequestContext& ctx) {
     return find_user_by_id(*app.db, ticket->user_id);
   });
   if (!user) http::unprocessable(kBadResetLink);
+  if (is_parent_only_account(*app.db, user->id))
+    http::forbidden(std::string("Votre mot de passe a été enregistré. ") + kParentAccount);
   return session_answer(*user, issue_session(app, *user));
 }
 

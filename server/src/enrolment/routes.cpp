@@ -11,6 +11,8 @@
 #include "http/errors.hpp"
 #include "http/paging.hpp"
 #include "http/validation.hpp"
+#include "parents/rules.hpp"
+#include "parents/storage.hpp"
 #include "registration_settings/storage.hpp"
 #include "setup/academic_years.hpp"
 #include "setup/schools.hpp"
@@ -223,7 +225,12 @@ Reply create(RequestContext& ctx) {
   }
   const std::string id =
       insert_registration(db, school_id, year.id, classroom->id, pupil.id, setup::school_today(db, school_id));
-  if (parent) link_parent(db, pupil.id, parent_by_npi_or_new(db, school_id, *parent));
+  // The same recording as the parents' own form: matched by NPI, else new with its account.
+  if (parent)
+    link_parent(db, pupil.id,
+                parents::record_parent(db, school_id, *parent,
+                                       parents::mail_domain(ctx.app.settings.effective_public_url()))
+                    .id);
   return Reply(registration_json(*find_registration(db, id)), 201);
 }
 

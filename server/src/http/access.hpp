@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "auth/roles.hpp"
 #include "store/database.hpp"
@@ -17,6 +18,9 @@ namespace norvane::http {
 // Maps a record id to the id of the school that owns it; nullopt when there is no such
 // record. Runs inside the request's transaction.
 using SchoolResolver = std::function<std::optional<std::string>(store::Database&, const std::string& id)>;
+// For a record that several schools share (a parent, through the pupils of each school):
+// every owning school, empty when there is no such record.
+using SchoolsResolver = std::function<std::vector<std::string>(store::Database&, const std::string& id)>;
 
 // Where a school route finds its school.
 struct SchoolScope {

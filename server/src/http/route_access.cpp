@@ -1,5 +1,7 @@
 #include "http/route_access.hpp"
 
+#include <optional>
+
 #include "http/errors.hpp"
 
 namespace norvane::http {
@@ -16,6 +18,24 @@ void enforce_route_access(RequestContext& ctx, const Router& router) {
   const std::string& id = ctx.param(scope.param);
   if (scope.from == SchoolScope::From::PathSchool) {
     ctx.require_school(id);
+    return;
+  }
+  if (const SchoolsResolver* shared = router.find_shared_resolver(scope.resolver)) {
+    // The first owning school where the caller passes the test, else the first where
+    // the caller is a member (require_school then answers 403), else 404.
+    const auth::RoleTest* test = access.test ? access.test : &auth::role_tests::any_member;
+    std::optional<std::string> chosen;
+    for (const auto& school_id : (*shared)(ctx.services.db, id)) {
+      auto membership = ctx.services.memberships.membership(ctx.services.db, ctx.user_id(), school_id);
+      if (!membership) continue;
+      if (test->passes(membership->roles)) {
+        chosen = school_id;
+        break;
+      }
+      if (!chosen) chosen = school_id;
+    }
+    if (!chosen) not_found();
+    ctx.require_school(*chosen);
     return;
   }
   const SchoolResolver* resolve = router.find_resolver(scope.resolver);

@@ -51,7 +51,19 @@ std::string Access::describe() const {
 
 void Router::resolver(std::string name, SchoolResolver resolve) {
   if (name.empty() || !resolve) throw std::logic_error("a resolver needs a name and a function");
-  if (!resolvers_.emplace(name, std::move(resolve)).second) throw std::logic_error("resolver declared twice: " + name);
+  if (shared_resolvers_.count(name) || !resolvers_.emplace(name, std::move(resolve)).second)
+    throw std::logic_error("resolver declared twice: " + name);
+}
+
+void Router::shared_resolver(std::string name, SchoolsResolver resolve) {
+  if (name.empty() || !resolve) throw std::logic_error("a resolver needs a name and a function");
+  if (resolvers_.count(name) || !shared_resolvers_.emplace(name, std::move(resolve)).second)
+    throw std::logic_error("resolver declared twice: " + name);
+}
+
+const SchoolsResolver* Router::find_shared_resolver(const std::string& name) const {
+  auto it = shared_resolvers_.find(name);
+  return it == shared_resolvers_.end() ? nullptr : &it->second;
 }
 
 const SchoolResolver* Router::find_resolver(const std::string& name) const {
@@ -81,7 +93,8 @@ void check_access(const Route& route, const std::vector<std::string>& segments, 
     case SchoolScope::From::Record:
       if (!pattern_has_param(segments, a.scope.param))
         throw std::logic_error("school route scoped by {" + a.scope.param + "}, absent from its path: " + where);
-      if (a.scope.from == SchoolScope::From::Record && !router.find_resolver(a.scope.resolver))
+      if (a.scope.from == SchoolScope::From::Record && !router.find_resolver(a.scope.resolver) &&
+          !router.find_shared_resolver(a.scope.resolver))
         throw std::logic_error("school route names an unregistered resolver '" + a.scope.resolver + "': " + where);
       return;
   }

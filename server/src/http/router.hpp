@@ -77,6 +77,12 @@ class Router {
   // resolvers before the routes that name them.
   void resolver(std::string name, SchoolResolver resolve);
   const SchoolResolver* find_resolver(const std::string& name) const;
+  // The same for records shared by several schools: the route's school is one of the
+  // owning schools where the caller is a member, preferably one where the caller passes
+  // the route's role test (403 when a member of some but passing in none, 404 when a
+  // member of none).
+  void shared_resolver(std::string name, SchoolsResolver resolve);
+  const SchoolsResolver* find_shared_resolver(const std::string& name) const;
 
   // HEAD requests match GET routes.
   std::optional<RouteMatch> match(const std::string& method, const std::string& path) const;
@@ -88,6 +94,7 @@ class Router {
   std::vector<std::unique_ptr<Route>> routes_;
   std::unique_ptr<Node> root_;
   std::unordered_map<std::string, SchoolResolver> resolvers_;
+  std::unordered_map<std::string, SchoolsResolver> shared_resolvers_;
 };
 
 // Splits "/a/b/c" into {"a","b","c"}; a trailing "/" leaves an empty last segment.
