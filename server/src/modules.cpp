@@ -22,6 +22,7 @@
   FAMILY(enrolment)              \
   FAMILY(payment_lists)          \
   FAMILY(receipts)               \
+  FAMILY(payment_reminders)      \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \

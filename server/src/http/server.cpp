@@ -145,11 +145,26 @@ Reply HttpServer::dispatch(const Request& req) {
   }
 }
 
+namespace {
+// The reply of a change that has committed: its after-commit work runs now.
+Reply committed(Reply reply) {
+  for (auto& work : reply.after_commit) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      std::cerr << "error: after commit: " << e.what() << "\n";
+    }
+  }
+  reply.after_commit.clear();
+  return reply;
+}
+}  // namespace
+
 Reply HttpServer::run_route(RequestContext& ctx) {
   const Route& route = ctx.route;
   // The declared access holds before any handler runs, on reads and changes alike.
   enforce_route_access(ctx, services_.router);
-  if (!route.is_mutation() || !route.options.transactional) return route.handler(ctx);
+  if (!route.is_mutation() || !route.options.transactional) return committed(route.handler(ctx));
 
   const std::string key = ctx.header("X-Idempotency-Key");
   const bool use_key = !key.empty() && route.options.idempotent;
@@ -163,7 +178,7 @@ Reply HttpServer::run_route(RequestContext& ctx) {
   try {
     // The change, its checks and its idempotency record commit together. Writers are
     // serialised, so a duplicate sent concurrently waits here and then finds the answer.
-    return db.write([&]() -> Reply {
+    return committed(db.write([&]() -> Reply {
       if (use_key) {
         if (auto stored = find_answer(db, scope, key)) {
           if (stored->request_hash != fingerprint)
@@ -177,7 +192,7 @@ Reply HttpServer::run_route(RequestContext& ctx) {
       if (reply.status < 200 || reply.status >= 300) throw RollbackWith{std::move(reply)};
       if (use_key && !reply.raw) store_answer(db, scope, key, {fingerprint, reply.status, dump(reply.json)});
       return reply;
-    });
+    }));
   } catch (RollbackWith& r) {
     return std::move(r.reply);
   }
