@@ -45,7 +45,8 @@ Fixture make_fixture(TestService& s) {
   f.year = year->text("id");
   f.today = setup::school_today(db, f.school);
   const std::string sixth =
-      db.query_one("SELECT id FROM classrooms WHERE school_id = ? AND level = '6e' AND section = 'A'", {f.school})->text("id");
+      db.query_one("SELECT id FROM classrooms WHERE school_id = ? AND level = '6e' AND section = 'A'", {f.school})
+          ->text("id");
   db.write([&] {
     fee_grid::save_class_fees(db, f.school, sixth, f.year,
                               {0,
@@ -65,7 +66,8 @@ Fixture make_fixture(TestService& s) {
       std::string id = enrolment::insert_registration(db, f.school, f.year, sixth, pupil.id, day(f.today, -60));
       if (parent_email || account) {
         std::string parent = enrolment::parent_by_npi_or_new(
-            db, f.school, {"90000000" + std::to_string(10 + n), lastname, "Parent", "+22997000000", parent_email, true});
+            db, f.school,
+            {"90000000" + std::to_string(10 + n), lastname, "Parent", "+22997000000", parent_email, true});
         if (account) db.execute("UPDATE parents SET user_id = ? WHERE id = ?", {f.parent_user, parent});
         enrolment::link_parent(db, pupil.id, parent);
       }
@@ -76,8 +78,8 @@ Fixture make_fixture(TestService& s) {
     f.moratorium = registration("Sossa", std::string("sossa@exemple.bj"), false);
     f.unreachable = registration("Zannou", std::nullopt, false);
     auto paid_up = enrolment::find_registration(db, f.paid_up);
-    enrolment::insert_payment(db, *paid_up, {90000, "cash", "completed", std::nullopt, std::nullopt,
-                                             clock::now_iso(), std::nullopt});
+    enrolment::insert_payment(db, *paid_up,
+                              {90000, "cash", "completed", std::nullopt, std::nullopt, clock::now_iso(), std::nullopt});
     // The moratorium moves the whole debt to later dates, one of them tomorrow.
     enrolment::save_moratorium(db, f.moratorium,
                                {{"Échéance 1", 45000, day(f.today, 1)}, {"Échéance 2", 45000, day(f.today, 40)}},
@@ -166,10 +168,10 @@ TEST(PaymentReminders, SentOnceToTheParentsOfPupilsWithADueLine) {
   auto& db = *s.app().db;
   db.write([&] {
     auto r = enrolment::find_registration(db, f.unreachable);
-    enrolment::link_parent(db, r->student.id,
-                           enrolment::parent_by_npi_or_new(db, f.school,
-                                                           {"9000000099", "Zannou", "Parent", "+22997000001",
-                                                            std::string("zannou@exemple.bj"), false}));
+    enrolment::link_parent(
+        db, r->student.id,
+        enrolment::parent_by_npi_or_new(
+            db, f.school, {"9000000099", "Zannou", "Parent", "+22997000001", std::string("zannou@exemple.bj"), false}));
   });
   EXPECT_EQ(s.post(send_path(f), {{"yearId", f.year}}, director).body["message"], "2 rappel(s) envoyé(s)");
 }
@@ -190,9 +192,9 @@ TEST(PaymentReminders, ConcurrentRunsOnTwoInstancesSendEachReminderOnce) {
   a.app().background.drain();
   b.app().background.drain();
   EXPECT_EQ(outbox(a.data_dir() / "outbox").size() + outbox(b.data_dir() / "outbox").size(), 3u);
-  EXPECT_EQ(a.app().db->query_one("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ?", {f.parent_user})
-                ->integer("n"),
-            2);
+  EXPECT_EQ(
+      a.app().db->query_one("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ?", {f.parent_user})->integer("n"),
+      2);
 }
 
 TEST(PaymentReminders, OnlyTheHeadsOfTheSchoolSend) {
@@ -209,8 +211,8 @@ TEST(PaymentReminders, OnlyTheHeadsOfTheSchoolSend) {
       {"comptable@demo.norvane.test", 403},
       {"secretaire@demo.norvane.test", 403},
   };
-  const std::string laureats = "/api/schools/" + s.school_id("Complexe Scolaire Les Lauréats") +
-                               "/payment-reminders/send";
+  const std::string laureats =
+      "/api/schools/" + s.school_id("Complexe Scolaire Les Lauréats") + "/payment-reminders/send";
   for (const auto& c : cases) {
     auto answer = s.post(laureats, json::object(), c.who.empty() ? "" : s.token_for(c.who));
     EXPECT_EQ(answer.status, c.status) << c.who << " " << answer.raw;
@@ -219,8 +221,8 @@ TEST(PaymentReminders, OnlyTheHeadsOfTheSchoolSend) {
   // A head of another school: the school is not theirs.
   auto other = s.post(send_path(f), json::object(), s.token_for("prof-directeur@demo.norvane.test"));
   EXPECT_EQ(other.status, 404) << other.raw;
-  auto unknown_year = s.post(send_path(f), {{"yearId", "00000000-0000-4000-8000-000000000000"}},
-                             s.token_for(kDirector));
+  auto unknown_year =
+      s.post(send_path(f), {{"yearId", "00000000-0000-4000-8000-000000000000"}}, s.token_for(kDirector));
   EXPECT_EQ(unknown_year.status, 404) << unknown_year.raw;
   EXPECT_TRUE(logged(s, f.late).empty());
 }
@@ -249,7 +251,8 @@ TEST(PaymentReminders, DailyRunClaimedOnceWhenTwoSchedulersLookAtTheSameDay) {
   tb.join();
   EXPECT_EQ(runs.load(), schools);
   EXPECT_EQ(one.tick() + two.tick(), 0);
-  auto run = db.query_one("SELECT sent FROM payment_reminder_runs WHERE school_id = ? AND day = ?", {f.school, f.today});
+  auto run =
+      db.query_one("SELECT sent FROM payment_reminder_runs WHERE school_id = ? AND day = ?", {f.school, f.today});
   ASSERT_TRUE(run);
   EXPECT_EQ(run->integer("sent"), 3);
   EXPECT_EQ(logged(a, f.moratorium), (std::vector<std::string>{"Échéance 1@" + day(f.today, 1)}));
@@ -257,7 +260,8 @@ TEST(PaymentReminders, DailyRunClaimedOnceWhenTwoSchedulersLookAtTheSameDay) {
   EXPECT_EQ(a.post(send_path(f), json::object(), a.token_for(kDirector)).body["message"], "0 rappel(s) envoyé(s)");
 
   // The thread starts and stops without waiting for its interval.
-  payment_reminders::DailyScheduler threaded(a.app(), [&] { return early; }, std::chrono::hours(1));
+  payment_reminders::DailyScheduler threaded(
+      a.app(), [&] { return early; }, std::chrono::hours(1));
   threaded.start();
   threaded.stop();
 }

@@ -55,10 +55,34 @@ describe('fees tab: payment reminders', () => {
   });
 
   it.each([
-    { what: "the service's message", answer: () => json(200, { message: '3 rappel(s) envoyé(s)' }), success: ['3 rappel(s) envoyé(s)'], error: [], closes: true },
-    { what: 'the fallback without a message', answer: () => json(200, {}), success: ['Rappels envoyés'], error: [], closes: true },
-    { what: 'a refusal with its message', answer: () => json(403, { message: 'Accès refusé.' }), success: [], error: ['Accès refusé.'], closes: false },
-    { what: 'a refusal without a message', answer: () => json(404, {}), success: [], error: ["Échec de l'envoi des rappels"], closes: false },
+    {
+      what: "the service's message",
+      answer: () => json(200, { message: '3 rappel(s) envoyé(s)' }),
+      success: ['3 rappel(s) envoyé(s)'],
+      error: [],
+      closes: true,
+    },
+    {
+      what: 'the fallback without a message',
+      answer: () => json(200, {}),
+      success: ['Rappels envoyés'],
+      error: [],
+      closes: true,
+    },
+    {
+      what: 'a refusal with its message',
+      answer: () => json(403, { message: 'Accès refusé.' }),
+      success: [],
+      error: ['Accès refusé.'],
+      closes: false,
+    },
+    {
+      what: 'a refusal without a message',
+      answer: () => json(404, {}),
+      success: [],
+      error: ["Échec de l'envoi des rappels"],
+      closes: false,
+    },
   ])('posts the year and toasts $what', async ({ answer, success, error, closes }) => {
     const fetch = serve(answer);
     renderTab();

@@ -29,12 +29,9 @@ ReminderText reminder_text(const std::string& pupil, const DueLine& line, const 
   const std::string what = pupil + " — " + line.label + " : " + documents::format_fcfa(line.unpaid);
   const std::string due = french_date(line.due_date);
   switch (timing_of(line.due_date, today)) {
-    case Timing::Upcoming:
-      return {"Échéance de paiement proche", what + " à régler au plus tard le " + due + "."};
-    case Timing::Today:
-      return {"Échéance de paiement aujourd'hui", what + " à régler aujourd'hui (" + due + ")."};
-    case Timing::Overdue:
-      break;
+    case Timing::Upcoming: return {"Échéance de paiement proche", what + " à régler au plus tard le " + due + "."};
+    case Timing::Today: return {"Échéance de paiement aujourd'hui", what + " à régler aujourd'hui (" + due + ")."};
+    case Timing::Overdue: break;
   }
   return {"Paiement en retard", what + " restant à régler, échéance dépassée depuis le " + due + "."};
 }
@@ -44,8 +41,8 @@ MailText reminder_mail(const std::string& parent_name, const std::string& school
   const ReminderText text = reminder_text(pupil, line, today);
   return {text.title + " : " + pupil,
           "Bonjour " + parent_name + ",\n\n" + text.message +
-              "\n\nSi ce paiement a déjà été effectué, merci de ne pas tenir compte de ce message.\n\n" +
-              school_name + "\n"};
+              "\n\nSi ce paiement a déjà été effectué, merci de ne pas tenir compte de ce message.\n\n" + school_name +
+              "\n"};
 }
 
 std::string sent_message(std::int64_t sent) { return std::to_string(sent) + " rappel(s) envoyé(s)"; }

@@ -39,8 +39,8 @@ RunResult remind_school(store::Database& db, const std::string& school_id, const
       std::set<std::string> users, addresses;
       for (const auto& p : recipients) {
         if (p.user_id && users.insert(*p.user_id).second)
-          notifications::create_notification(db, {*p.user_id, kNotificationType, text.title, text.message,
-                                                  std::nullopt, std::nullopt});
+          notifications::create_notification(
+              db, {*p.user_id, kNotificationType, text.title, text.message, std::nullopt, std::nullopt});
         if (p.email && addresses.insert(*p.email).second) {
           MailText m = reminder_mail(p.name, school_name, c.pupil, line, today);
           result.mails.push_back({*p.email, m.subject, m.body});
@@ -63,8 +63,8 @@ std::optional<std::int64_t> run_daily(App& app, const std::string& school_id, co
   });
   if (!result) return std::nullopt;
   for (const auto& m : result->mails) app.mailer->send(m);
-  std::cerr << "payment reminders: school " << school_id << ", day " << day << ": " << result->sent
-            << " reminder(s), " << result->mails.size() << " e-mail(s)\n";
+  std::cerr << "payment reminders: school " << school_id << ", day " << day << ": " << result->sent << " reminder(s), "
+            << result->mails.size() << " e-mail(s)\n";
   return result->sent;
 }
 
@@ -113,7 +113,8 @@ int DailyScheduler::tick() {
     if (done == *day) continue;
     try {
       if (run_daily(app_, school.id, *day)) ++runs;
-      else if (!daily_run_claimed(*app_.db, school.id, *day)) continue;  // no year in progress: look again later
+      else if (!daily_run_claimed(*app_.db, school.id, *day))
+        continue;  // no year in progress: look again later
       done = *day;
     } catch (const std::exception& e) {
       std::cerr << "payment reminders: school " << school.id << ": " << e.what() << "\n";

@@ -22,7 +22,7 @@ struct App;
 namespace norvane::payment_reminders {
 
 struct RunResult {
-  std::int64_t sent = 0;         // reminders recorded by this run
+  std::int64_t sent = 0;          // reminders recorded by this run
   std::vector<mail::Mail> mails;  // to send once the run's transaction has committed
 };
 

@@ -15,7 +15,7 @@ namespace norvane::payment_reminders {
 // An active registration with what its schedule needs.
 struct Candidate {
   std::string registration_id, student_id, classroom_id, registered_on;
-  std::string pupil;  // "Lastname Firstname"
+  std::string pupil;            // "Lastname Firstname"
   std::int64_t total_paid = 0;  // completed payments
   std::optional<std::vector<enrolment::ScheduleLine>> moratorium;
 };
@@ -49,7 +49,6 @@ std::vector<SchoolClock> school_clocks(store::Database& db);
 // leaves the day unclaimed.
 bool claim_daily_run(store::Database& db, const std::string& school_id, const std::string& day);
 bool daily_run_claimed(store::Database& db, const std::string& school_id, const std::string& day);
-void record_daily_count(store::Database& db, const std::string& school_id, const std::string& day,
-                        std::int64_t sent);
+void record_daily_count(store::Database& db, const std::string& school_id, const std::string& day, std::int64_t sent);
 
 }  // namespace norvane::payment_reminders
