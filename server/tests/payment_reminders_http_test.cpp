@@ -231,10 +231,10 @@ TEST(PaymentReminders, OnlyTheHeadsOfTheSchoolSend) {
 TEST(PaymentReminders, DailyRunClaimedOnceWhenTwoSchedulersLookAtTheSameDay) {
   TestService a;
   TestService b(TestService::SameDatabaseAs{a});
-  const Fixture f = make_fixture(a);
   auto& db = *a.app().db;
-  const std::int64_t schools = db.query_one("SELECT COUNT(*) AS n FROM schools")->integer("n");
   db.execute("UPDATE schools SET time_zone = '+01:00'");
+  const Fixture f = make_fixture(a);
+  const std::int64_t schools = db.query_one("SELECT COUNT(*) AS n FROM schools")->integer("n");
   // 06:59 and 10:00 on the fixture's day at UTC+1.
   const std::int64_t early = *clock::parse_iso_utc(f.today + "T05:59:00Z");
   const std::int64_t morning = *clock::parse_iso_utc(f.today + "T09:00:00Z");
