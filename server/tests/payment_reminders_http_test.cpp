@@ -13,6 +13,7 @@
 #include "auth/accounts.hpp"
 #include "enrolment/storage.hpp"
 #include "fee_grid/storage.hpp"
+#include "payment_reminders/rules.hpp"
 #include "payment_reminders/run.hpp"
 #include "setup/schools.hpp"
 #include "test_service.hpp"
