@@ -185,6 +185,11 @@ export function saveClassroomFees(schoolId: string, yearId: string, fees: Classr
   return api.post(`${school(schoolId)}/classroom-fees`, { yearId, fees });
 }
 
+/** Sends the due-date reminders of the school's year now; the service answers `message`. */
+export function sendPaymentReminders(schoolId: string, yearId: string): Promise<{ message?: string }> {
+  return api.post<{ message?: string }>(`${school(schoolId)}/payment-reminders/send`, { yearId });
+}
+
 export function listPaymentProviders(schoolId: string): Promise<{ providers: PaymentProvider[] }> {
   return api.get<{ providers: PaymentProvider[] }>(`${school(schoolId)}/payment-providers`);
 }

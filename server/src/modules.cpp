@@ -23,6 +23,7 @@
   FAMILY(parents)                \
   FAMILY(payment_lists)          \
   FAMILY(receipts)               \
+  FAMILY(payment_reminders)      \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \

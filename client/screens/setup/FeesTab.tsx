@@ -1,9 +1,10 @@
 import { useState } from 'react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { ChevronDown, ChevronRight, School } from 'lucide-react';
+import { BellRing, ChevronDown, ChevronRight, School } from 'lucide-react';
 import { Button } from '@/components/Button';
 import { Card, CardContent, CardHeader } from '@/components/Card';
+import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { EmptyState } from '@/components/EmptyState';
 import { FormField } from '@/components/FormField';
 import { Input } from '@/components/Input';
@@ -11,11 +12,14 @@ import { PublicLinkCard } from '@/components/PublicLinkCard';
 import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
 import { cn } from '@/components/cn';
+import { DEFAULT_ERROR_MESSAGE } from '@/core/api';
+import { isQueuedOffline } from '@/core/query-cache';
 import { publicLinks } from '@/services/public-links';
 import {
   classroomFeesKey,
   listClassroomFees,
   saveClassroomFees,
+  sendPaymentReminders,
   type ClassroomFee,
   type FirstInstallmentScope,
 } from '@/services/school-settings.service';
@@ -82,6 +86,7 @@ function ClassroomFeesCard({ schoolId, yearId }: { schoolId: string; yearId: str
       <CardHeader
         title="Frais par classe"
         description="Definissez les frais d'inscription et de scolarite pour chaque classe. Les frais de scolarite peuvent etre repartis en tranches."
+        actions={<RemindersButton schoolId={schoolId} yearId={yearId} />}
       />
       <CardContent>
         {fees.isPending ? (
@@ -96,6 +101,46 @@ function ClassroomFeesCard({ schoolId, yearId }: { schoolId: string; yearId: str
         )}
       </CardContent>
     </Card>
+  );
+}
+
+/**
+ * "Envoyer les rappels d'echeance": after a confirmation, the service reminds the parents
+ * of the year's due and late installments (it never reminds the same due date twice).
+ */
+const REMINDERS_FAILED = "Échec de l'envoi des rappels";
+
+function RemindersButton({ schoolId, yearId }: { schoolId: string; yearId: string }) {
+  const [open, setOpen] = useState(false);
+  const send = async () => {
+    try {
+      const answer = await sendPaymentReminders(schoolId, yearId);
+      // Queued offline: the queue's own toast says so; nothing was sent yet.
+      if (!isQueuedOffline(answer)) toast.success(answer?.message || 'Rappels envoyés');
+    } catch (error) {
+      // The client's generic text stands for "no message from the service".
+      const text = failureText(error, REMINDERS_FAILED);
+      toast.error(text === DEFAULT_ERROR_MESSAGE ? REMINDERS_FAILED : text);
+      throw error;
+    }
+  };
+  return (
+    <>
+      <Button variant="secondary" onClick={() => setOpen(true)}>
+        <BellRing className="size-4" aria-hidden />
+        Envoyer les rappels d'echeance
+      </Button>
+      <ConfirmDialog
+        open={open}
+        onOpenChange={setOpen}
+        title="Envoyer les rappels d'echeance ?"
+        description="Les parents dont une tranche arrive a echeance (sous 3 jours), echoit aujourd'hui ou est en retard et non soldee recevront une notification (in-app, push et email). Les rappels deja envoyes pour la meme echeance ne sont pas renvoyes. Cet envoi est aussi effectue automatiquement chaque jour."
+        confirmLabel="Envoyer maintenant"
+        busyLabel="Envoi..."
+        destructive={false}
+        onConfirm={send}
+      />
+    </>
   );
 }
 

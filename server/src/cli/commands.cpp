@@ -19,6 +19,7 @@
 #include "http/idempotency.hpp"
 #include "http/server.hpp"
 #include "http/validation.hpp"
+#include "payment_reminders/run.hpp"
 #include "seed/demo.hpp"
 #include "store/migrations.hpp"
 #include "store/shared_state.hpp"
@@ -90,6 +91,10 @@ int serve(Settings settings) {
       lock.lock();
     } while (!maintenance_wake.wait_for(lock, std::chrono::hours(1), [&] { return stopping.load(); }));
   });
+  // The payment reminders at 07:00 school time, on a thread of their own: a run due at
+  // start-up does not hold the listening.
+  payment_reminders::DailyScheduler reminders(app);
+  reminders.start();
   std::thread signal_waiter([&] {
     int received = 0;
     sigwait(&signals, &received);
@@ -108,6 +113,7 @@ int serve(Settings settings) {
   if (!stopping) pthread_kill(signal_waiter.native_handle(), SIGTERM);  // run() ended by itself
   signal_waiter.join();
   maintenance.join();
+  reminders.stop();
   std::cerr << "norvane: stopped\n";
   return 0;
 }

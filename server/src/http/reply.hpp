@@ -2,6 +2,7 @@
 // What a handler answers: JSON (the usual case) or raw bytes with a content type.
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,9 @@ struct Reply {
   // Not written before this instant: a fixed floor for answers whose timing must not
   // tell anything (the wait holds no worker).
   std::optional<std::chrono::steady_clock::time_point> not_before;
+  // Run once the change has committed, and never for a change rolled back or an answer
+  // replayed: what must not happen unless the change holds (sending mail).
+  std::vector<std::function<void()>> after_commit;
 
   Reply() = default;
   Reply(nlohmann::json body, int status_code = 200) : status(status_code), json(std::move(body)) {}

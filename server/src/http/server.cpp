@@ -158,16 +158,32 @@ Reply HttpServer::dispatch(const Request& req) {
   }
 }
 
+namespace {
+// The reply of a change that has committed: its after-commit work runs now.
+Reply committed(Reply reply) {
+  for (auto& work : reply.after_commit) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      std::cerr << "error: after commit: " << e.what() << "\n";
+    }
+  }
+  reply.after_commit.clear();
+  return reply;
+}
+}  // namespace
+
 Reply HttpServer::run_route(RequestContext& ctx) {
   const Route& route = ctx.route;
   // The declared access holds before any handler runs, on reads and changes alike.
   enforce_route_access(ctx, services_.router);
-  if (!route.is_mutation()) return route.options.cached_per_school ? run_cached_read(ctx) : route.handler(ctx);
+  if (!route.is_mutation())
+    return committed(route.options.cached_per_school ? run_cached_read(ctx) : route.handler(ctx));
   if (!route.options.transactional) {
     Reply reply = route.handler(ctx);
     if (ctx.has_school() && reply.status >= 200 && reply.status < 300)
       db_write_bump(services_.db, ctx.school().school_id);
-    return reply;
+    return committed(std::move(reply));
   }
 
   const std::string key = ctx.header("X-Idempotency-Key");
@@ -182,7 +198,7 @@ Reply HttpServer::run_route(RequestContext& ctx) {
   try {
     // The change, its checks and its idempotency record commit together. Writers are
     // serialised, so a duplicate sent concurrently waits here and then finds the answer.
-    return db.write([&]() -> Reply {
+    return committed(db.write([&]() -> Reply {
       if (use_key) {
         if (auto stored = find_answer(db, scope, key)) {
           if (stored->request_hash != fingerprint)
@@ -198,7 +214,7 @@ Reply HttpServer::run_route(RequestContext& ctx) {
       // Last, so that the school's version row is held only until the commit.
       if (ctx.has_school()) store::bump_school_version(db, ctx.school().school_id);
       return reply;
-    });
+    }));
   } catch (RollbackWith& r) {
     return std::move(r.reply);
   }
