@@ -22,6 +22,8 @@
   FAMILY(enrolment)              \
   FAMILY(payment_lists)          \
   FAMILY(receipts)               \
+  FAMILY(student_lists)          \
+  FAMILY(payment_report)         \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
