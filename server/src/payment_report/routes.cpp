@@ -84,8 +84,10 @@ Reply payment_report(RequestContext& ctx) {
       std::optional<std::vector<enrolment::ScheduleLine>> moratorium;
       if (r.has_moratorium)
         if (auto m = enrolment::moratorium_of(db, r.id)) moratorium = m->lines;
-      ReportPupil pupil{r.student.fullname(), r.student.id_number,
-                        pupil_statement(charges, r.registered_on, moratorium, r.total_paid, data.today)};
+      ReportPupil pupil;
+      pupil.fullname = r.student.fullname();
+      pupil.matricule = r.student.id_number;
+      pupil.statement = pupil_statement(charges, r.registered_on, moratorium, r.total_paid, data.today);
       if (auto it = contacts.find(r.student.id); it != contacts.end()) {
         pupil.parent_name = it->second.parent_name;
         pupil.parent_phone = it->second.parent_phone;
