@@ -104,7 +104,7 @@ TEST(PaymentReport, EachPupilsFiguresInstallmentsAndTheTotals) {
   EXPECT_NE(answer.header("Content-Disposition").find("filename=\"etat-paiement-6eme-a.pdf\""), std::string::npos)
       << answer.header("Content-Disposition");
   ASSERT_EQ(answer.raw.rfind("%PDF-", 0), 0u);
-  EXPECT_NE(run_on_pdf(answer.raw, "pdfinfo").find("841.89 x 595.276 pts (A4)"), std::string::npos)
+  EXPECT_NE(run_on_pdf(answer.raw, "pdfinfo").find("841.89 x 595.276 pts"), std::string::npos)
       << "A4 landscape";
 
   const std::string text = pdf_text(answer.raw);

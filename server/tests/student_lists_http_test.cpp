@@ -190,8 +190,7 @@ TEST(StudentLists, ClassListPdf) {
   EXPECT_NE(answer.header("Content-Disposition").find("filename=\"liste-eleves-6eme-a.pdf\""), std::string::npos)
       << answer.header("Content-Disposition");
   ASSERT_EQ(answer.raw.rfind("%PDF-", 0), 0u);
-  EXPECT_EQ(run_on_pdf(answer.raw, "pdfinfo").find("Page size:       595.276 x 841.89 pts (A4)") != std::string::npos,
-            true);
+  EXPECT_NE(run_on_pdf(answer.raw, "pdfinfo").find("595.276 x 841.89 pts"), std::string::npos) << "A4 portrait";
 
   const std::string text = pdf_text(answer.raw);
   EXPECT_NE(text.find(kSaintMichel), std::string::npos) << text;
