@@ -127,7 +127,7 @@ TEST(StudentLists, RowsOfTheYearsActiveRegistrationsAndTheirFilters) {
       {"search=zins", {"Zinsou Bernice"}},
       {"search=eloise%20houngbe", {"Houngbédji Éloïse"}},
       {"search=" + adjovi_matricule, {"Adjovi Rodolphe"}},
-      {"search=karim", {}},
+      {"search=karim", {}, 0},
       {"yearId=" + f.previous, {"Kossou Ama"}},
       {"limit=2&page=2", {"Zinsou Bernice"}, 2},
   };
