@@ -24,6 +24,8 @@
   FAMILY(payment_lists)          \
   FAMILY(receipts)               \
   FAMILY(payment_reminders)      \
+  FAMILY(student_lists)          \
+  FAMILY(payment_report)         \
   FAMILY(notifications)          \
   FAMILY(docs)                   \
   FAMILY(uploads)                \

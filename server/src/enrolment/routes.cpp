@@ -131,13 +131,14 @@ Reply list(RequestContext& ctx) {
   if (auto search = ctx.query("search"); search && !text::trim(*search).empty()) f.search = text::trim(*search);
   auto page = http::parse_page_request(ctx.query("page"), ctx.query("limit"));
   return db.read([&] {
-    json out = http::paged_list(db, registration_list_query(db, f), page, [](const store::Row& row) {
-      return registration_json(registration_from_list_row(row));
-    });
-    const StatusCounts c = status_counts(db, f);
-    out["statusCounts"] = {
-        {"total", c.total}, {"active", c.active}, {"cancelled", c.cancelled}, {"transferred", c.transferred}};
-    return out;
+    const RegistrationPage p = registration_page(db, f, page);
+    json items = json::array();
+    for (const auto& r : p.items) items.push_back(registration_json(r));
+    const StatusCounts& c = p.counts;
+    return json{{"items", std::move(items)},
+                {"view", http::page_view(p.total, page)},
+                {"statusCounts",
+                 {{"total", c.total}, {"active", c.active}, {"cancelled", c.cancelled}, {"transferred", c.transferred}}}};
   });
 }
 

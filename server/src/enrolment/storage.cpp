@@ -1,5 +1,7 @@
 #include "enrolment/storage.hpp"
 
+#include <unordered_map>
+
 #include "store/shared_state.hpp"
 #include "util/clock.hpp"
 #include "util/crypto.hpp"
@@ -288,22 +290,76 @@ http::ListQuery registration_list_query(store::Database& db, const RegistrationF
   http::ListQuery q;
   q.select = kRegistrationSelect;
   q.from_where = kRegistrationFrom + filter_sql(db, f, true, q.params);
-  q.order_by = "ORDER BY LOWER(s.lastname), LOWER(s.firstname), r.id";
+  q.order_by = "ORDER BY LOWER(s.lastname), LOWER(s.firstname), s.id, r.id";
   return q;
 }
 
 StatusCounts status_counts(store::Database& db, const RegistrationFilter& f) {
   store::Params params;
   const std::string where = filter_sql(db, f, false, params);
-  auto row = db.query_one(
-      "SELECT COUNT(*) AS total, "
-      "COALESCE(SUM(CASE WHEN r.status = 'active' THEN 1 ELSE 0 END), 0) AS active, "
-      "COALESCE(SUM(CASE WHEN r.status = 'cancelled' THEN 1 ELSE 0 END), 0) AS cancelled, "
-      "COALESCE(SUM(CASE WHEN r.status = 'transferred' THEN 1 ELSE 0 END), 0) AS transferred "
-      "FROM registrations r JOIN students s ON s.id = r.student_id JOIN classrooms c ON c.id = r.classroom_id " +
-          where,
-      params);
-  return {row->integer("total"), row->integer("active"), row->integer("cancelled"), row->integer("transferred")};
+  // Every registration has its pupil and its class: they are joined only when a filter
+  // reads them, so that the plain counters are a range of the (school, year, status) index.
+  std::string from = "FROM registrations r";
+  if (f.search) from += " JOIN students s ON s.id = r.student_id";
+  if (f.level) from += " JOIN classrooms c ON c.id = r.classroom_id";
+  StatusCounts out;
+  for (const auto& row : db.query("SELECT r.status AS status, COUNT(*) AS n " + from + " " + where + " GROUP BY r.status",
+                                  params)) {
+    const std::string status = row.text("status");
+    const std::int64_t n = row.integer("n");
+    out.total += n;
+    if (status == "active") out.active = n;
+    if (status == "cancelled") out.cancelled = n;
+    if (status == "transferred") out.transferred = n;
+  }
+  return out;
+}
+
+RegistrationPage registration_page(store::Database& db, const RegistrationFilter& f, const http::PageRequest& page) {
+  RegistrationPage out;
+  out.counts = status_counts(db, f);
+  out.total = !f.status                  ? out.counts.total
+              : *f.status == "active"    ? out.counts.active
+              : *f.status == "cancelled" ? out.counts.cancelled
+              : *f.status == "transferred" ? out.counts.transferred
+                                           : 0;
+  if (page.offset() >= out.total) return out;
+
+  // The ids of the page. The whole year of the school (or its active registrations) is
+  // read in name order from the pupils' name index, each pupil's registrations found by
+  // its own index (CROSS JOIN keeps that nesting on SQLite); a narrower filter starts from
+  // the registrations it selects and sorts them.
+  store::Params params;
+  const std::string where = filter_sql(db, f, true, params);
+  const bool whole_year = !f.classroom_id && !f.level && !f.search && (!f.status || *f.status == "active");
+  const std::string from =
+      whole_year ? "FROM students s CROSS JOIN registrations r " + where + " AND r.student_id = s.id"
+                 : "FROM registrations r JOIN students s ON s.id = r.student_id JOIN classrooms c ON c.id = r.classroom_id " +
+                       where;
+  params.emplace_back(page.limit);
+  params.emplace_back(page.offset());
+  std::vector<std::string> ids;
+  for (const auto& row :
+       db.query("SELECT r.id AS id " + from + " ORDER BY LOWER(s.lastname), LOWER(s.firstname), s.id, r.id LIMIT ? OFFSET ?",
+                params))
+    ids.push_back(row.text("id"));
+  if (ids.empty()) return out;
+
+  // Then everything the page shows, for those rows only.
+  std::string marks;
+  store::Params id_params;
+  for (const auto& id : ids) {
+    marks += marks.empty() ? "?" : ", ?";
+    id_params.emplace_back(id);
+  }
+  std::unordered_map<std::string, Registration> found;
+  for (const auto& row : db.query(kRegistrationSelect + kRegistrationFrom + "WHERE r.id IN (" + marks + ")", id_params)) {
+    Registration r = registration_from_list_row(row);
+    found.emplace(r.id, std::move(r));
+  }
+  for (const auto& id : ids)
+    if (auto it = found.find(id); it != found.end()) out.items.push_back(std::move(it->second));
+  return out;
 }
 
 }  // namespace norvane::enrolment

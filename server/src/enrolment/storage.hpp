@@ -125,4 +125,15 @@ StatusCounts status_counts(store::Database& db, const RegistrationFilter& f);
 // installments, which the list does not need).
 Registration registration_from_list_row(const store::Row& row);
 
+// One page of the list (by name) with the counts by status, read without touching more
+// than the page's rows where it can: the counters come from the registrations' own index,
+// and the school's whole year (every status, or the active ones) is walked in name order
+// from the pupils' name index, so that page 1 of 3,000 registrations reads 20 of them.
+struct RegistrationPage {
+  std::vector<Registration> items;
+  std::int64_t total = 0;  // registrations that pass every filter, the status included
+  StatusCounts counts;
+};
+RegistrationPage registration_page(store::Database& db, const RegistrationFilter& f, const http::PageRequest& page);
+
 }  // namespace norvane::enrolment
