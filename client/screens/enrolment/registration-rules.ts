@@ -3,16 +3,16 @@
 import { z } from 'zod';
 import type { BadgeTone } from '@/components/Badge';
 import { fileSlug } from '@/core/api/files';
-import { isApiError } from '@/core/api';
+import { DEFAULT_ERROR_MESSAGE, isApiError } from '@/core/api';
 import type { Classroom } from '@/services/classrooms.service';
 import type { NewRegistration, RegistrationStatus, StatusCounts } from '@/services/registrations.service';
 
 export const EXPORT_ERROR = "Impossible de générer l'export.";
 export const CREATE_ERROR = "Erreur lors de la création de l'inscription";
 
-/** The service's message of a failure, else the screen's fallback. */
+/** The service's message of a failure, else the screen's fallback (also when the service gave no text). */
 export function errorText(error: unknown, fallback: string): string {
-  return isApiError(error) && error.message ? error.message : fallback;
+  return isApiError(error) && error.message && error.message !== DEFAULT_ERROR_MESSAGE ? error.message : fallback;
 }
 
 // ---- the new registration form -----------------------------------------------
