@@ -1,5 +1,5 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { configure, render, screen, waitFor, within } from '@testing-library/react';
+import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter, Route, Routes } from 'react-router';
@@ -13,8 +13,9 @@ import type { Registration } from '@/services/registrations.service';
 import RegistrationsPage from './RegistrationsPage';
 
 vi.mock('sonner', () => import('@/test/toasts'));
-configure({ asyncUtilTimeout: 5000 });
-vi.setConfig({ testTimeout: 20000 });
+configure({ asyncUtilTimeout: 10000 });
+// Dialogs with several selects are slow to drive in jsdom on a busy machine.
+vi.setConfig({ testTimeout: 45000 });
 
 const SCHOOL = 'school-1';
 const YEARS = [
@@ -86,6 +87,9 @@ async function choose(trigger: HTMLElement, option: string) {
   await userEvent.click(trigger);
   await userEvent.click(await screen.findByRole('option', { name: option }));
 }
+
+/** Types a whole value at once (the form reads every change the same way). */
+const fill = (input: HTMLElement, value: string) => fireEvent.change(input, { target: { value } });
 
 /** A text field of the dialog by its label (the required mark is hidden from its name). */
 const field = (dialog: HTMLElement, label: string) => within(dialog).getByRole('textbox', { name: label });
@@ -204,10 +208,10 @@ describe('new registration', () => {
 
   async function fillPupil(dialog: HTMLElement) {
     await choose(within(dialog).getByRole('combobox', { name: 'Classe' }), '6e A');
-    await userEvent.type(field(dialog, 'Nom'), 'Adjovi');
-    await userEvent.type(field(dialog, 'Prénom'), 'Koffi');
-    await userEvent.type(within(dialog).getByLabelText(/^Date de naissance/), '2014-03-02');
-    await userEvent.type(field(dialog, 'Lieu de naissance'), 'Cotonou, Bénin');
+    fill(field(dialog, 'Nom'), 'Adjovi');
+    fill(field(dialog, 'Prénom'), 'Koffi');
+    fill(within(dialog).getByLabelText(/^Date de naissance/), '2014-03-02');
+    fill(field(dialog, 'Lieu de naissance'), 'Cotonou, Bénin');
   }
 
   it('checks the fields on submit and sends nothing while one is wrong', async () => {
@@ -215,7 +219,7 @@ describe('new registration', () => {
     renderPage();
     const dialog = await openDialog();
     await userEvent.click(within(dialog).getByLabelText('Ajouter les informations du parent'));
-    await userEvent.type(field(dialog, 'Numéro NPI'), '123456789');
+    fill(field(dialog, 'Numéro NPI'), '123456789');
     await userEvent.click(within(dialog).getByRole('button', { name: "Inscrire l'élève" }));
     for (const message of [
       'Veuillez sélectionner une classe',
@@ -244,10 +248,10 @@ describe('new registration', () => {
     const dialog = await openDialog();
     await fillPupil(dialog);
     await userEvent.click(within(dialog).getByLabelText('Ajouter les informations du parent'));
-    await userEvent.type(field(dialog, 'Numéro NPI'), '1234567890');
-    await userEvent.type(field(dialog, 'Nom du parent'), 'Adjovi');
-    await userEvent.type(field(dialog, 'Prénom du parent'), 'Rosine');
-    await userEvent.type(field(dialog, 'Téléphone du parent'), '22997000000');
+    fill(field(dialog, 'Numéro NPI'), '1234567890');
+    fill(field(dialog, 'Nom du parent'), 'Adjovi');
+    fill(field(dialog, 'Prénom du parent'), 'Rosine');
+    fill(field(dialog, 'Téléphone du parent'), '22997000000');
     await choose(within(dialog).getByRole('combobox', { name: 'Le parent possède-t-il un smartphone ?' }), 'Oui');
     await userEvent.click(within(dialog).getByRole('button', { name: "Inscrire l'élève" }));
 

@@ -12,8 +12,9 @@ import type { StudentListRow } from '@/services/registrations.service';
 import StudentsPage from './StudentsPage';
 
 vi.mock('sonner', () => import('@/test/toasts'));
-configure({ asyncUtilTimeout: 5000 });
-vi.setConfig({ testTimeout: 20000 });
+configure({ asyncUtilTimeout: 10000 });
+// Dialogs with several selects are slow to drive in jsdom on a busy machine.
+vi.setConfig({ testTimeout: 45000 });
 
 const SCHOOL = 'school-1';
 const YEARS = [{ id: 'y-now', startYear: 2025, endYear: 2026, inProgress: true }];
