@@ -78,12 +78,7 @@ export function PaymentReportDialog({ schoolId, yearId, onClose }: PaymentReport
       description={description}
       footer={
         <DialogFooter>
-          <Button
-            disabled={!chosen}
-            loading={exportPdf.isPending}
-            loadingText="Génération..."
-            onClick={() => exportPdf.mutate()}
-          >
+          <Button disabled={!chosen} loading={exportPdf.isPending} loadingText="Génération..." onClick={() => exportPdf.mutate()}>
             Exporter en PDF
           </Button>
         </DialogFooter>

@@ -53,9 +53,14 @@ const CLASSES: Classroom[] = [
 function serve(routes: Record<string, Handler> = {}, { classes = CLASSES, totalPages = 1 } = {}) {
   return installFetch({
     'GET /api/dashboard/director': () =>
-      json(200, { hasAccess: true, school: { id: SCHOOL, name: 'École Démo' }, availableSchools: [{ id: SCHOOL, name: 'École Démo' }] }),
+      json(200, {
+        hasAccess: true,
+        school: { id: SCHOOL, name: 'École Démo' },
+        availableSchools: [{ id: SCHOOL, name: 'École Démo' }],
+      }),
     'GET /api/academic-years': () => json(200, { items: YEARS }),
-    [`GET /api/schools/${SCHOOL}/classrooms`]: () => json(200, { items: classes, view: { totalItems: classes.length, totalPages: 1 } }),
+    [`GET /api/schools/${SCHOOL}/classrooms`]: () =>
+      json(200, { items: classes, view: { totalItems: classes.length, totalPages: 1 } }),
     [`GET /api/schools/${SCHOOL}/registrations`]: () =>
       json(200, {
         items: [paid, late],
@@ -67,7 +72,9 @@ function serve(routes: Record<string, Handler> = {}, { classes = CLASSES, totalP
 }
 
 const listQueries = (fetch: ReturnType<typeof installFetch>) =>
-  fetch.callsTo(`GET /api/schools/${SCHOOL}/registrations`).map((c) => Object.fromEntries(new URL(c.url, 'http://x').searchParams));
+  fetch
+    .callsTo(`GET /api/schools/${SCHOOL}/registrations`)
+    .map((c) => Object.fromEntries(new URL(c.url, 'http://x').searchParams));
 
 function renderPage() {
   queryClient.clear();
@@ -119,16 +126,11 @@ describe('registration list', () => {
     renderPage();
     const table = await screen.findByRole('table', { name: 'Inscriptions' });
     const paidRow = await within(table).findByRole('row', { name: /ADJOVI Koffi/ });
-    expect(within(paidRow).getAllByRole('cell').map((c) => c.textContent)).toEqual([
-      'ADJOVI Koffi',
-      '6e A',
-      '150\u202f000',
-      '150\u202f000',
-      '0',
-      '100%',
-      'Active',
-      '',
-    ]);
+    expect(
+      within(paidRow)
+        .getAllByRole('cell')
+        .map((c) => c.textContent),
+    ).toEqual(['ADJOVI Koffi', '6e A', '150\u202f000', '150\u202f000', '0', '100%', 'Active', '']);
     const lateRow = within(table).getByRole('row', { name: /BIO Awa/ });
     const lateCells = within(lateRow).getAllByRole('cell');
     expect(within(lateCells[0]).getByText('Moratoire')).toHaveAttribute('title', 'Échéancier personnalisé (moratoire)');
@@ -169,7 +171,9 @@ describe('registration list', () => {
     await waitFor(() => expect(listQueries(fetch).at(-1)).toMatchObject({ status: 'active', page: '2' }));
 
     await userEvent.type(screen.getByPlaceholderText('Rechercher un eleve...'), 'Bio');
-    await waitFor(() => expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', status: 'active', search: 'Bio', page: '1', limit: '20' }));
+    await waitFor(() =>
+      expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', status: 'active', search: 'Bio', page: '1', limit: '20' }),
+    );
 
     await userEvent.click(screen.getByRole('tab', { name: 'Toutes' }));
     await waitFor(() => expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', search: 'Bio', page: '1', limit: '20' }));
@@ -272,7 +276,11 @@ describe('new registration', () => {
       },
     ]);
     expect(recordedToasts).toContainEqual(
-      expect.objectContaining({ kind: 'success', text: 'Inscription créée', options: { description: "L'élève a été inscrit avec succès." } }),
+      expect.objectContaining({
+        kind: 'success',
+        text: 'Inscription créée',
+        options: { description: "L'élève a été inscrit avec succès." },
+      }),
     );
     await waitFor(() => expect(listQueries(fetch).length).toBeGreaterThan(reads));
 
@@ -282,7 +290,9 @@ describe('new registration', () => {
   });
 
   it('keeps the dialog open with the service refusal in a red alert', async () => {
-    serve({ [`POST /api/schools/${SCHOOL}/registrations`]: () => json(409, { message: 'Cet élève est déjà inscrit pour cette année.' }) });
+    serve({
+      [`POST /api/schools/${SCHOOL}/registrations`]: () => json(409, { message: 'Cet élève est déjà inscrit pour cette année.' }),
+    });
     renderPage();
     const dialog = await openDialog();
     await fillPupil(dialog);
@@ -365,4 +375,3 @@ describe('payment-state export', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
   });
 });
-

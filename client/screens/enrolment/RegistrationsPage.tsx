@@ -69,8 +69,7 @@ function RegistrationsBody({ schoolId, yearId }: { schoolId: string; yearId: str
   const status = statusFilter(tab);
   const list = useQuery({
     queryKey: registrationsPageKey(schoolId, yearId, status, search.trim(), page),
-    queryFn: () =>
-      listRegistrations(schoolId, { yearId: yearId!, status, search, page, limit: REGISTRATIONS_PAGE_SIZE }),
+    queryFn: () => listRegistrations(schoolId, { yearId: yearId!, status, search, page, limit: REGISTRATIONS_PAGE_SIZE }),
     enabled: yearId !== null,
     staleTime: 0,
     gcTime: 0,
@@ -187,13 +186,7 @@ function RegistrationsBody({ schoolId, yearId }: { schoolId: string; yearId: str
         <CounterCard label="Total" value={counters.total} icon={<Users />} tone="brand" loading={loading} />
         <CounterCard label="Actives" value={counters.active} icon={<CircleCheck />} tone="success" loading={loading} />
         <CounterCard label="Annulees" value={counters.cancelled} icon={<CircleX />} tone="danger" loading={loading} />
-        <CounterCard
-          label="Transferees"
-          value={counters.transferred}
-          icon={<ArrowRightLeft />}
-          tone="info"
-          loading={loading}
-        />
+        <CounterCard label="Transferees" value={counters.transferred} icon={<ArrowRightLeft />} tone="info" loading={loading} />
       </CounterGrid>
 
       <Card className="flex flex-col gap-4 p-4 sm:p-5">
@@ -241,9 +234,7 @@ function RegistrationsBody({ schoolId, yearId }: { schoolId: string; yearId: str
       {dialog === 'create' ? (
         <NewRegistrationDialog schoolId={schoolId} yearId={yearId} onClose={() => setDialog('none')} />
       ) : null}
-      {dialog === 'export' ? (
-        <PaymentReportDialog schoolId={schoolId} yearId={yearId} onClose={() => setDialog('none')} />
-      ) : null}
+      {dialog === 'export' ? <PaymentReportDialog schoolId={schoolId} yearId={yearId} onClose={() => setDialog('none')} /> : null}
     </>
   );
 }

@@ -54,13 +54,16 @@ function serve(routes: Record<string, Handler> = {}, { totalItems = 2, totalPage
       }),
     'GET /api/academic-years': () => json(200, { items: YEARS }),
     [`GET /api/schools/${SCHOOL}/classrooms`]: () => json(200, { items: CLASSES, view: { totalItems: 4, totalPages: 1 } }),
-    [`GET /api/schools/${SCHOOL}/student-list`]: () => json(200, { items: [pupil(1), pupil(2)], view: { totalItems, totalPages } }),
+    [`GET /api/schools/${SCHOOL}/student-list`]: () =>
+      json(200, { items: [pupil(1), pupil(2)], view: { totalItems, totalPages } }),
     ...routes,
   });
 }
 
 const listQueries = (fetch: ReturnType<typeof installFetch>) =>
-  fetch.callsTo(`GET /api/schools/${SCHOOL}/student-list`).map((c) => Object.fromEntries(new URL(c.url, 'http://x').searchParams));
+  fetch
+    .callsTo(`GET /api/schools/${SCHOOL}/student-list`)
+    .map((c) => Object.fromEntries(new URL(c.url, 'http://x').searchParams));
 
 function renderPage() {
   queryClient.clear();
@@ -136,7 +139,13 @@ describe('class choice', () => {
     expect(screen.getByText('2 élèves')).toBeInTheDocument();
     expect(screen.getByText('sur 2 élève(s)')).toBeInTheDocument();
     const rows = within(table).getAllByRole('row').slice(1);
-    expect(rows.map((row) => within(row).getAllByRole('cell').map((c) => c.textContent))).toEqual([
+    expect(
+      rows.map((row) =>
+        within(row)
+          .getAllByRole('cell')
+          .map((c) => c.textContent),
+      ),
+    ).toEqual([
       ['1', 'ELEVE 1', '02/03/2014', 'Cotonou', '250000001', 'ADJOVI Rosine', '22997000000'],
       ['2', 'ELEVE 2', '02/03/2014', '—', '—', '—', '—'],
     ]);
@@ -155,24 +164,36 @@ describe('class list', () => {
     await waitFor(() => expect(screen.getByRole('row', { name: /ELEVE 1/ }).firstElementChild).toHaveTextContent('21'));
 
     await choose(screen.getByRole('combobox', { name: "Nombre d'élèves par page" }), '50');
-    await waitFor(() => expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', classroomId: 'tle-d', page: '1', limit: '50' }));
+    await waitFor(() =>
+      expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', classroomId: 'tle-d', page: '1', limit: '50' }),
+    );
 
     await userEvent.click(screen.getByRole('button', { name: /Suivant/ }));
     await waitFor(() => expect(listQueries(fetch).at(-1)).toMatchObject({ page: '2', limit: '50' }));
     await userEvent.type(screen.getByPlaceholderText('Rechercher un eleve (nom ou matricule)...'), '2500');
     await waitFor(() =>
-      expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', classroomId: 'tle-d', search: '2500', page: '1', limit: '50' }),
+      expect(listQueries(fetch).at(-1)).toEqual({
+        yearId: 'y-now',
+        classroomId: 'tle-d',
+        search: '2500',
+        page: '1',
+        limit: '50',
+      }),
     );
 
     // Another class clears the search.
     await choose(screen.getByRole('combobox', { name: 'Classe' }), 'Sixième (3 groupes)');
     await choose(screen.getByRole('combobox', { name: 'Groupe' }), 'Groupe A');
-    await waitFor(() => expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', classroomId: '6a', page: '1', limit: '50' }));
+    await waitFor(() =>
+      expect(listQueries(fetch).at(-1)).toEqual({ yearId: 'y-now', classroomId: '6a', page: '1', limit: '50' }),
+    );
     expect(screen.getByPlaceholderText('Rechercher un eleve (nom ou matricule)...')).toHaveValue('');
   });
 
   it('shows the empty text when the class has no pupil', async () => {
-    serve({ [`GET /api/schools/${SCHOOL}/student-list`]: () => json(200, { items: [], view: { totalItems: 0, totalPages: 0 } }) });
+    serve({
+      [`GET /api/schools/${SCHOOL}/student-list`]: () => json(200, { items: [], view: { totalItems: 0, totalPages: 0 } }),
+    });
     renderPage();
     await choose(await classSelect(), 'Terminale D');
     expect(await screen.findByText('Aucun élève trouvé.')).toBeInTheDocument();

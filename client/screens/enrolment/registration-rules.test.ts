@@ -41,25 +41,37 @@ describe('registrationErrors', () => {
       { ...EMPTY_REGISTRATION_FORM },
       { classroomId: M.classroomId, lastname: M.lastname, firstname: M.firstname, birthAt: M.birthAt, birthIn: M.birthIn },
     ],
-    ['names of one letter, spaces around', { lastname: ' A ', firstname: 'B', birthIn: 'X' }, {
-      lastname: M.lastname,
-      firstname: M.firstname,
-      birthIn: M.birthIn,
-    }],
+    [
+      'names of one letter, spaces around',
+      { lastname: ' A ', firstname: 'B', birthIn: 'X' },
+      {
+        lastname: M.lastname,
+        firstname: M.firstname,
+        birthIn: M.birthIn,
+      },
+    ],
     ['an NPI of 9 digits', { ...parent, npiNumber: '123456789' }, { npiNumber: M.npiNumber }],
     ['an NPI of 10 characters, not all digits', { ...parent, npiNumber: '12345678a0' }, { npiNumber: M.npiNumber }],
-    ['an empty parent block', { withParent: true }, {
-      npiNumber: M.npiNumber,
-      parentLastname: M.parentLastname,
-      parentFirstname: M.parentFirstname,
-      parentPhone: M.parentPhone,
-      parentHasSmartphone: M.parentHasSmartphone,
-    }],
-    ['parent names of spaces and a short phone', { ...parent, parentLastname: '  x ', parentFirstname: '   ', parentPhone: ' 12345 ' }, {
-      parentLastname: M.parentLastname,
-      parentFirstname: M.parentFirstname,
-      parentPhone: M.parentPhone,
-    }],
+    [
+      'an empty parent block',
+      { withParent: true },
+      {
+        npiNumber: M.npiNumber,
+        parentLastname: M.parentLastname,
+        parentFirstname: M.parentFirstname,
+        parentPhone: M.parentPhone,
+        parentHasSmartphone: M.parentHasSmartphone,
+      },
+    ],
+    [
+      'parent names of spaces and a short phone',
+      { ...parent, parentLastname: '  x ', parentFirstname: '   ', parentPhone: ' 12345 ' },
+      {
+        parentLastname: M.parentLastname,
+        parentFirstname: M.parentFirstname,
+        parentPhone: M.parentPhone,
+      },
+    ],
     ['a bad parent e-mail', { ...parent, parentEmail: 'rosine@' }, { parentEmail: M.parentEmail }],
     ['a good parent e-mail', { ...parent, parentEmail: 'rosine@exemple.bj' }, {}],
     ['a filled parent block, unticked', { ...parent, withParent: false, npiNumber: '12', parentEmail: 'x' }, {}],
@@ -74,7 +86,14 @@ describe('registrationBody', () => {
       'a pupil alone, trimmed, optional fields left out',
       { phone: '  ', educmasterNumber: '' },
       'y1',
-      { yearId: 'y1', classroomId: 'c1', firstname: 'Koffi', lastname: 'Adjovi', birthAt: '2014-03-02', birthIn: 'Cotonou, Bénin' },
+      {
+        yearId: 'y1',
+        classroomId: 'c1',
+        firstname: 'Koffi',
+        lastname: 'Adjovi',
+        birthAt: '2014-03-02',
+        birthIn: 'Cotonou, Bénin',
+      },
     ],
     [
       'no year chosen, optional fields given',
@@ -113,7 +132,14 @@ describe('registrationBody', () => {
       'the parent block unticked after filling it: no parent field at all',
       { ...parent, withParent: false },
       'y1',
-      { yearId: 'y1', classroomId: 'c1', firstname: 'Koffi', lastname: 'Adjovi', birthAt: '2014-03-02', birthIn: 'Cotonou, Bénin' },
+      {
+        yearId: 'y1',
+        classroomId: 'c1',
+        firstname: 'Koffi',
+        lastname: 'Adjovi',
+        birthAt: '2014-03-02',
+        birthIn: 'Cotonou, Bénin',
+      },
     ],
   ])('%s', (_name, change, yearId, expected) => {
     expect(registrationBody({ ...pupil, ...change }, yearId)).toStrictEqual(expected);
