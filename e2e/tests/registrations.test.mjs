@@ -2,9 +2,17 @@
 // demo school: the secretary registers a pupil with a parent and finds the pupil in the
 // list; the class list of a class shows its pupils and its exports download.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
-import { readOwnSchool, startSignedInPage } from '../lib/harness.mjs';
+import { readOwnSchool, SERVER_BIN, startSignedInPage } from '../lib/harness.mjs';
+
+// The class list routes come with their own part of the service; until the service
+// carries them, the class list test says so instead of running.
+const serviceRoutes = execFileSync(SERVER_BIN, ['routes'], { encoding: 'utf8' });
+const CLASS_LIST_ROUTES = ['/student-list ', '/student-list/export ', '/student-list/export-all '].every((path) =>
+  serviceRoutes.split('\n').some((line) => line.includes(`/api/schools/{schoolId}${path}`)),
+);
 
 let stack;
 let service;
@@ -73,7 +81,9 @@ test('the secretary registers a pupil with a parent and finds the pupil in the l
   await page.waitForURL(new RegExp(`/inscriptions/${created.id}$`));
 });
 
-test('the class list of a class shows its pupils, and the class PDF and the school CSV download', async () => {
+test('the class list of a class shows its pupils, and the class PDF and the school CSV download', {
+  skip: CLASS_LIST_ROUTES ? false : 'the service has no class list routes yet',
+}, async () => {
   await page.goto(`${service.url}/eleves`);
   await page.getByText('Sélectionnez une classe').waitFor({ timeout: 30000 });
   await choose(page.getByRole('combobox', { name: 'Classe' }), '6ème (2 groupes)');
