@@ -64,8 +64,8 @@ test('the secretary registers a pupil with a parent and finds the pupil in the l
   await page.getByText('Inscription créée').waitFor();
   await dialog.waitFor({ state: 'detached' });
 
-  await page.getByPlaceholder('Rechercher un eleve...').fill('Zinsou Aurore');
-  const row = table.getByRole('row', { name: /ZINSOU Aurore|Zinsou Aurore/i });
+  await page.getByPlaceholder('Rechercher un eleve...').fill('Zinsou');
+  const row = table.getByRole('row', { name: /Zinsou Aurore/i });
   await row.waitFor({ timeout: 15000 });
   assert.match(await row.textContent(), /5ème A/);
   assert.match(await row.textContent(), /Active/);
