@@ -52,11 +52,11 @@ test('the secretary registers a pupil with a parent and finds the pupil in the l
   await dialog.getByLabel(/^Date de naissance/).fill('2013-09-14');
   await dialog.getByRole('textbox', { name: 'Lieu de naissance' }).fill('Porto-Novo, Bénin');
   await dialog.getByLabel('Ajouter les informations du parent').check();
-  await dialog.getByRole('textbox', { name: 'Numéro NPI' }).fill('12345');
+  await dialog.getByRole('textbox', { name: 'Numéro NPI', exact: true }).fill('12345');
   await dialog.getByRole('button', { name: "Inscrire l'élève" }).click();
   await dialog.getByText('Le NPI doit contenir exactement 10 chiffres').waitFor();
-  await dialog.getByRole('textbox', { name: 'Numéro NPI' }).fill(unique);
-  await dialog.getByRole('textbox', { name: 'Nom du parent' }).fill('Zinsou');
+  await dialog.getByRole('textbox', { name: 'Numéro NPI', exact: true }).fill(unique);
+  await dialog.getByRole('textbox', { name: 'Nom du parent', exact: true }).fill('Zinsou');
   await dialog.getByRole('textbox', { name: 'Prénom du parent' }).fill('Marcel');
   await dialog.getByRole('textbox', { name: 'Téléphone du parent' }).fill('22996112233');
   await choose(dialog.getByRole('combobox', { name: 'Le parent possède-t-il un smartphone ?' }), 'Non');
