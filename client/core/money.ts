@@ -6,6 +6,11 @@ function group(amount: number | null | undefined): string {
   return grouping.format(value);
 }
 
+/** "150 000": the grouped figure alone, for tables whose heading names the currency. */
+export function formatAmount(amount: number | null | undefined): string {
+  return group(amount);
+}
+
 /** "150 000 FCFA" (French digit grouping). */
 export function formatMoney(amount: number | null | undefined): string {
   return `${group(amount)} FCFA`;

@@ -5,6 +5,12 @@ import { canSeeRegistrations, isDirector, isFinanceManager, isSchoolStaff, isStu
 
 export const enrolmentFamily: ScreenFamily = {
   name: 'enrolment',
+  routes: {
+    management: [
+      { path: 'inscriptions', load: () => import('./RegistrationsPage'), allow: canSeeRegistrations },
+      { path: 'eleves', load: () => import('./StudentsPage'), allow: isSchoolStaff },
+    ],
+  },
   menu: {
     management: [
       { group: 'students', order: 10, label: 'Liste des élèves', path: '/eleves', visibleTo: isSchoolStaff },
