@@ -8,6 +8,7 @@ import { accountingFamily } from './accounting/family';
 import { assessmentFamily } from './assessment/family';
 import { dashboardFamily } from './dashboard/family';
 import { enrolmentFamily } from './enrolment/family';
+import { parentsFamily } from './parents/family';
 import { sessionsFamily } from './sessions/family';
 import { setupFamily } from './setup/family';
 import { staffFamily } from './staff/family';
@@ -16,6 +17,7 @@ import { summerFamily } from './summer/family';
 export const SCREEN_FAMILIES: readonly ScreenFamily[] = [
   dashboardFamily,
   enrolmentFamily,
+  parentsFamily,
   setupFamily,
   academicsFamily,
   assessmentFamily,
