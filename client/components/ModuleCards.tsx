@@ -11,7 +11,18 @@ export interface ModuleCard {
   to?: string;
   /** Shown dimmed with the "Bientôt" badge. */
   soon?: boolean;
+  /** The tile's own colour, on its icon. */
+  tone?: keyof typeof TILE_TONES;
 }
+
+const TILE_TONES = {
+  brand: 'bg-brand-50 text-brand-700',
+  success: 'bg-green-50 text-green-700',
+  warning: 'bg-amber-50 text-amber-700',
+  info: 'bg-blue-50 text-blue-700',
+  purple: 'bg-purple-50 text-purple-700',
+  pink: 'bg-pink-50 text-pink-700',
+} as const;
 
 /** Hub tiles: a grid of equal cards with an icon, a title and a one-line description. */
 export function ModuleCards({ modules, className }: { modules: ModuleCard[]; className?: string }) {
@@ -20,7 +31,12 @@ export function ModuleCards({ modules, className }: { modules: ModuleCard[]; cla
       {modules.map((module) => {
         const body = (
           <>
-            <span className="flex size-11 shrink-0 items-center justify-center rounded-lg bg-brand-50 text-brand-700 [&_svg]:size-5">
+            <span
+              className={cn(
+                'flex size-11 shrink-0 items-center justify-center rounded-lg [&_svg]:size-5',
+                TILE_TONES[module.tone ?? 'brand'],
+              )}
+            >
               {module.icon}
             </span>
             <span className="min-w-0 flex-1">

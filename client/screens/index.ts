@@ -9,6 +9,7 @@ import { assessmentFamily } from './assessment/family';
 import { dashboardFamily } from './dashboard/family';
 import { enrolmentFamily } from './enrolment/family';
 import { parentsFamily } from './parents/family';
+import { paymentsFamily } from './payments/family';
 import { sessionsFamily } from './sessions/family';
 import { setupFamily } from './setup/family';
 import { staffFamily } from './staff/family';
@@ -18,6 +19,7 @@ export const SCREEN_FAMILIES: readonly ScreenFamily[] = [
   dashboardFamily,
   enrolmentFamily,
   parentsFamily,
+  paymentsFamily,
   setupFamily,
   academicsFamily,
   assessmentFamily,

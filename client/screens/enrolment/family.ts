@@ -14,6 +14,5 @@ export const enrolmentFamily: ScreenFamily = {
       { group: 'accounting', order: 20, label: 'Import frais (CSV)', path: '/import-frais', visibleTo: isFinanceManager },
       { group: 'teachers', order: 20, label: 'Import enseignants (CSV)', path: '/import-enseignants', visibleTo: isDirector },
     ],
-    cashier: [{ group: 'main', order: 10, label: 'Scolarités', path: '/caisse/scolarites', icon: 'fees' }],
   },
 };

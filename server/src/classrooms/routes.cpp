@@ -390,7 +390,7 @@ void register_routes(http::Router& r, App&) {
   r.get("/api/classrooms/config", Access::signed_in(), global_config);
   r.get("/api/courses", Access::signed_in(), courses);
   r.get("/api/schools/{schoolId}/classrooms/config", Access::school(tests::any_member), school_config);
-  r.get("/api/schools/{schoolId}/classrooms", Access::school(tests::any_member), list);
+  r.get("/api/schools/{schoolId}/classrooms", Access::school(tests::any_member), list, {.cached_per_school = true});
   r.post("/api/schools/{schoolId}/classrooms", Access::school(tests::pedagogy_manager), create);
   r.patch("/api/classrooms/{id}", Access::record(tests::pedagogy_manager, "classroom"), update);
   r.del("/api/classrooms/{id}", Access::record(tests::pedagogy_manager, "classroom"), remove);

@@ -154,7 +154,7 @@ Reply save(RequestContext& ctx) {
 }  // namespace
 
 void register_routes(http::Router& r, App&) {
-  r.get("/api/schools/{schoolId}/classroom-fees", Access::school(tests::any_member), read);
+  r.get("/api/schools/{schoolId}/classroom-fees", Access::school(tests::any_member), read, {.cached_per_school = true});
   r.post("/api/schools/{schoolId}/classroom-fees", Access::school(tests::finance_manager), save);
 }
 

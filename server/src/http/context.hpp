@@ -47,6 +47,8 @@ class RequestContext {
                                    const std::string& not_found_message = "Ressource introuvable.");
   // The caller's membership in the route's school, checked by the dispatcher.
   const Membership& school() const;
+  // Whether the route's access named a school, which the dispatcher has checked.
+  bool has_school() const { return school_.has_value(); }
 
  private:
   std::unordered_map<std::string, std::string> params_;

@@ -39,6 +39,11 @@ struct RouteOptions {
   // A handler that neither blocks nor waits (no database, no file) runs on the I/O
   // thread instead of the worker pool.
   bool inline_handler = false;
+  // A school read whose answer depends only on the school's data, the caller's roles there,
+  // the request target and the school's day: kept in memory until the school next changes
+  // (http/answer_cache.hpp). Data it reads must be written only through school routes, or
+  // by code that advances the school's version (store::bump_school_version).
+  bool cached_per_school = false;
 };
 
 struct Route {

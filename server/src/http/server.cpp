@@ -9,7 +9,9 @@
 #include "http/errors.hpp"
 #include "http/idempotency.hpp"
 #include "http/route_access.hpp"
+#include "store/shared_state.hpp"
 #include "util/clock.hpp"
+#include "util/dates.hpp"
 #include "util/crypto.hpp"
 
 namespace norvane::http {
@@ -46,6 +48,17 @@ void write_log_line(const Request& req, int status) {
   // One write per line: lines from concurrent workers never interleave, and no lock is taken.
   ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
+}
+
+// A change that manages its own transactions advances the school's version after them.
+void db_write_bump(store::Database& db, const std::string& school_id) {
+  db.write([&] { store::bump_school_version(db, school_id); });
+}
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) (out += p) += ',';
+  return out;
 }
 
 }  // namespace
@@ -149,7 +162,13 @@ Reply HttpServer::run_route(RequestContext& ctx) {
   const Route& route = ctx.route;
   // The declared access holds before any handler runs, on reads and changes alike.
   enforce_route_access(ctx, services_.router);
-  if (!route.is_mutation() || !route.options.transactional) return route.handler(ctx);
+  if (!route.is_mutation()) return route.options.cached_per_school ? run_cached_read(ctx) : route.handler(ctx);
+  if (!route.options.transactional) {
+    Reply reply = route.handler(ctx);
+    if (ctx.has_school() && reply.status >= 200 && reply.status < 300)
+      db_write_bump(services_.db, ctx.school().school_id);
+    return reply;
+  }
 
   const std::string key = ctx.header("X-Idempotency-Key");
   const bool use_key = !key.empty() && route.options.idempotent;
@@ -176,11 +195,37 @@ Reply HttpServer::run_route(RequestContext& ctx) {
       Reply reply = route.handler(ctx);
       if (reply.status < 200 || reply.status >= 300) throw RollbackWith{std::move(reply)};
       if (use_key && !reply.raw) store_answer(db, scope, key, {fingerprint, reply.status, dump(reply.json)});
+      // Last, so that the school's version row is held only until the commit.
+      if (ctx.has_school()) store::bump_school_version(db, ctx.school().school_id);
       return reply;
     });
   } catch (RollbackWith& r) {
     return std::move(r.reply);
   }
+}
+
+// A read kept per school: the school's version and day are read first, so an answer made
+// while a change commits is stored under the older version and never outlives it.
+Reply HttpServer::run_cached_read(RequestContext& ctx) {
+  const Membership& school = ctx.school();
+  auto stamp = store::school_stamp(services_.db, school.school_id);
+  if (!stamp) return ctx.route.handler(ctx);
+  const std::string key = ctx.route.pattern + '\n' + school.school_id + '\n' + join(school.roles) + '\n' +
+                          dates::local_date(stamp->time_zone, clock::now_seconds()) + '\n' + ctx.request.target;
+  if (auto kept = answers_.find(key, stamp->version)) {
+    Reply reply = Reply::raw_body(kept->status, std::move(kept->body), std::move(kept->content_type));
+    reply.headers = std::move(kept->headers);
+    return reply;
+  }
+  Reply reply = ctx.route.handler(ctx);
+  if (reply.status != 200) return reply;
+  // Kept as the bytes that go out, which the next callers get without any JSON work.
+  if (!reply.raw) {
+    reply.raw = dump(reply.json);
+    reply.content_type = "application/json; charset=utf-8";
+  }
+  answers_.store(key, stamp->version, {reply.status, *reply.raw, reply.content_type, reply.headers});
+  return reply;
 }
 
 }  // namespace norvane::http

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "http/answer_cache.hpp"
 #include "http/cors.hpp"
 #include "http/request.hpp"
 #include "http/router.hpp"
@@ -46,6 +47,7 @@ class HttpServer {
  private:
   Reply dispatch(const Request& request);
   Reply run_route(class RequestContext& ctx);
+  Reply run_cached_read(RequestContext& ctx);
   void authenticate(RequestContext& ctx);
   void add_common_headers(Response& response, const std::string& origin) const;
 
@@ -53,6 +55,7 @@ class HttpServer {
   ServerOptions options_;
   CorsPolicy cors_;
   StaticSite site_;
+  AnswerCache answers_;
   std::unique_ptr<Transport> transport_;
 };
 

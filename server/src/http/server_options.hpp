@@ -28,6 +28,7 @@ struct ServerOptions {
   std::vector<std::string> trusted_proxies;  // whose X-Forwarded-For names the client
   HttpTimeouts timeouts;
   bool access_log = true;
+  std::size_t answer_cache_bytes = 64u << 20;  // answers kept per school (http/answer_cache.hpp)
 };
 
 }  // namespace norvane::http

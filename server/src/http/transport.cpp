@@ -506,6 +506,7 @@ std::string HttpServer::Transport::client_address(const std::string& peer, const
 
 HttpServer::HttpServer(Services services, ServerOptions options)
     : services_(services), options_(std::move(options)), cors_(options_.cors_origins), site_(options_.client_dir),
+      answers_(options_.answer_cache_bytes),
       transport_(std::make_unique<Transport>(*this, options_, services_.router)) {}
 
 HttpServer::~HttpServer() {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "store/shared_state.hpp"
 #include "util/crypto.hpp"
 
 namespace norvane::seed {
@@ -31,6 +32,7 @@ SeedResult seed_demo(store::Database& db, const std::optional<std::string>& pass
   // All or nothing: a failing step leaves the database empty, and a later run tries again.
   db.write([&] {
     for (const SeedStep* step : plan.ordered()) step->run(run);
+    store::bump_all_school_versions(db);  // instances already serving drop what they kept
   });
   result.created = true;
   result.accounts = std::move(run.accounts);
