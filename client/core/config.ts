@@ -26,6 +26,11 @@ export function serviceBaseUrl(): string {
   return '';
 }
 
+/** The service's origin as the page reaches it: the configured one, else the page's own. */
+export function serviceOrigin(): string {
+  return serviceBaseUrl() || (typeof window !== 'undefined' ? window.location.origin : '');
+}
+
 /** Full address of a service path; paths starting with "http" are used as they are. */
 export function serviceUrl(path: string): string {
   if (path.startsWith('http')) return path;

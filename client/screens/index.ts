@@ -8,6 +8,7 @@ import { accountingFamily } from './accounting/family';
 import { assessmentFamily } from './assessment/family';
 import { dashboardFamily } from './dashboard/family';
 import { enrolmentFamily } from './enrolment/family';
+import { parentsFamily } from './parents/family';
 import { paymentsFamily } from './payments/family';
 import { sessionsFamily } from './sessions/family';
 import { setupFamily } from './setup/family';
@@ -17,6 +18,7 @@ import { summerFamily } from './summer/family';
 export const SCREEN_FAMILIES: readonly ScreenFamily[] = [
   dashboardFamily,
   enrolmentFamily,
+  parentsFamily,
   paymentsFamily,
   setupFamily,
   academicsFamily,

@@ -1,7 +1,7 @@
 // The public addresses of a school, handed to parents and teacher candidates. The pages
 // behind them are served by the service, so they start from the service's address (the
 // page's own origin when the client is served by the service).
-import { serviceBaseUrl } from '@/core/config';
+import { serviceOrigin } from '@/core/config';
 
 export interface PublicLinks {
   registration: string;
@@ -9,12 +9,8 @@ export interface PublicLinks {
   recruitment: string;
 }
 
-function publicBase(): string {
-  return serviceBaseUrl() || (typeof window !== 'undefined' ? window.location.origin : '');
-}
-
 /** Every address is empty while the school is unknown. */
-export function publicLinks(schoolId: string | null | undefined, base: string = publicBase()): PublicLinks {
+export function publicLinks(schoolId: string | null | undefined, base: string = serviceOrigin()): PublicLinks {
   if (!schoolId) return { registration: '', payment: '', recruitment: '' };
   const id = encodeURIComponent(schoolId);
   return {

@@ -17,7 +17,6 @@ export const enrolmentFamily: ScreenFamily = {
       { group: 'students', order: 20, label: 'Inscriptions', path: '/inscriptions', visibleTo: canSeeRegistrations },
       { group: 'students', order: 30, label: 'Import élèves (CSV)', path: '/import-eleves', visibleTo: isStudentOffice },
       { group: 'students', order: 50, label: 'Préinscriptions', path: '/preinscriptions', visibleTo: isStudentOffice },
-      { group: 'students', order: 60, label: 'Parents', path: '/parents', visibleTo: isStudentOffice },
       { group: 'accounting', order: 20, label: 'Import frais (CSV)', path: '/import-frais', visibleTo: isFinanceManager },
       { group: 'teachers', order: 20, label: 'Import enseignants (CSV)', path: '/import-enseignants', visibleTo: isDirector },
     ],
