@@ -89,6 +89,8 @@ test('a payment recorded while the service is down is replayed once when it retu
   const before = await api(`/api/registrations/${reg.id}/payment-summary`, token);
   const posts = service.requestsTo('POST', `/registrations/${reg.id}/payments`).length;
 
+  // The previous test's success toast must be gone, so that its absence below means something.
+  await page.getByText('Paiement enregistre').waitFor({ state: 'detached', timeout: 20000 });
   const dialog = await fillPayment(reg, 10000, 'Parent hors-ligne');
   await service.stop();
   await dialog.getByRole('button', { name: 'Enregistrer le paiement' }).click();
