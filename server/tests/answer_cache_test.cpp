@@ -2,6 +2,8 @@
 // service on one database, where a change made on one must show at once on the other.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "http/answer_cache.hpp"
 #include "store/shared_state.hpp"
 #include "test_service.hpp"
@@ -74,4 +76,47 @@ TEST(AnswerCache, AChangeOnOneInstanceShowsAtOnceOnAnother) {
   auto page = a.get(classes + "?page=2&limit=5", token);
   EXPECT_EQ(page.body["items"].size(), 5u);
   EXPECT_EQ(page.body["view"]["currentPage"], 2);
+}
+
+TEST(AnswerCache, TheRegistrationListFollowsPaymentsAndNumbersAtOnce) {
+  TestService s;
+  const std::string token = s.token_for(kDirector);
+  const std::string list = "/api/schools/" + s.school_id("Complexe Scolaire Les Lauréats") +
+                           "/registrations?status=active&limit=200&page=";
+  // A new pupil, who owes the whole year.
+  const std::string school = s.school_id("Complexe Scolaire Les Lauréats");
+  const std::string classroom = s.get("/api/schools/" + school + "/classrooms", token).body["items"][0]["id"];
+  auto created = s.post("/api/schools/" + school + "/registrations",
+                        {{"classroomId", classroom}, {"firstname", "Cécile"}, {"lastname", "Kpodo"},
+                         {"birthAt", "2015-03-02"}, {"birthIn", "Cotonou, Bénin"}},
+                        token);
+  ASSERT_EQ(created.status, 201) << created.raw;
+  // Every page, read whole (kept alive while its rows are looked at).
+  auto all_rows = [&] {
+    std::vector<json> rows;
+    for (int page = 1; page <= 3; ++page) {
+      auto answer = s.get(list + std::to_string(page), token);
+      for (const auto& r : answer.body["items"]) rows.push_back(r);
+    }
+    return rows;
+  };
+  json owing;
+  for (const auto& r : all_rows())
+    if (r["id"] == created.body["id"]) owing = r;
+  ASSERT_FALSE(owing.is_null());
+  const std::string id = owing["id"];
+  // A payment is addressed by its registration's id; the kept list must not outlive it.
+  auto paid = s.post("/api/registrations/" + id + "/payments", {{"amount", 1000}, {"method", "cash"}}, token);
+  ASSERT_EQ(paid.status, 201) << paid.raw;
+  auto number = s.request("PUT", "/api/students/" + owing["student"]["id"].get<std::string>() + "/update-number",
+                          json{{"educmasterNumber", "EM-CACHE-1"}}, {{"Authorization", "Bearer " + token}});
+  ASSERT_EQ(number.status, 200) << number.raw;
+  bool seen = false;
+  for (const auto& r : all_rows())
+    if (r["id"] == id) {
+      seen = true;
+      EXPECT_EQ(r["totalPaid"], owing["totalPaid"].get<std::int64_t>() + 1000);
+      EXPECT_EQ(r["student"]["educmasterNumber"], "EM-CACHE-1");
+    }
+  EXPECT_TRUE(seen);
 }

@@ -409,7 +409,7 @@ void register_routes(http::Router& r, App&) {
   r.resolver("registration", school_of_registration);
   r.resolver("student", school_of_student);
 
-  r.get("/api/schools/{schoolId}/registrations", Access::school(kRegistrar), list);
+  r.get("/api/schools/{schoolId}/registrations", Access::school(kRegistrar), list, {.cached_per_school = true});
   r.post("/api/schools/{schoolId}/registrations", Access::school(kRegistrar), create);
   r.get("/api/registrations/{id}/payment-summary", Access::record(kRegistrar, "registration"), payment_summary);
   r.get("/api/registrations/{id}/schedule", Access::record(kRegistrar, "registration"), read_schedule);

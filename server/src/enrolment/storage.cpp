@@ -147,6 +147,11 @@ bool educmaster_taken(store::Database& db, const std::string& number, const std:
 void set_educmaster_number(store::Database& db, const std::string& student_id,
                            const std::optional<std::string>& number) {
   db.execute("UPDATE students SET educmaster_number = ? WHERE id = ?", {number, student_id});
+  // The number shows in every school that has registered the pupil, not only in the one
+  // the route resolved: the answers they keep must go too.
+  for (const auto& row :
+       db.query("SELECT DISTINCT school_id FROM registrations WHERE student_id = ?", {student_id}))
+    store::bump_school_version(db, row.text("school_id"));
 }
 
 std::string parent_by_npi_or_new(store::Database& db, const std::string& school_id, const NewParent& p) {
