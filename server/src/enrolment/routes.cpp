@@ -11,6 +11,7 @@
 #include "http/errors.hpp"
 #include "http/paging.hpp"
 #include "http/validation.hpp"
+#include "parents/parent_block.hpp"
 #include "parents/rules.hpp"
 #include "parents/storage.hpp"
 #include "registration_settings/storage.hpp"
@@ -189,26 +190,7 @@ Reply create(RequestContext& ctx) {
   const bool with_parent =
       body.has("npiNumber") || body.has("parentLastname") || body.has("parentFirstname") || body.has("parentPhone");
   std::optional<NewParent> parent;
-  if (with_parent) {
-    auto npi = body.text("npiNumber", {.label = "Numéro NPI",
-                                       .required = true,
-                                       .max_length = 10,
-                                       .required_message = "Le NPI doit contenir exactement 10 chiffres"});
-    if (npi && !http::is_valid_npi(*npi)) body.fail("npiNumber", "Le NPI doit contenir exactement 10 chiffres");
-    auto plast = name("parentLastname", "Nom du parent", "Le nom du parent est requis");
-    auto pfirst = name("parentFirstname", "Prénom du parent", "Le prénom du parent est requis");
-    auto pphone = body.text("parentPhone", {.label = "Téléphone du parent",
-                                            .required = true,
-                                            .max_length = 30,
-                                            .required_message = "Le téléphone du parent est requis"});
-    if (pphone && text::utf8_length(*pphone) < 6) body.fail("parentPhone", "Le téléphone du parent est requis");
-    std::optional<std::string> email;
-    if (auto e = body.text("parentEmail", {.label = "Email", .max_length = 255}); e && !e->empty())
-      email = body.email("parentEmail", "Email", false);
-    auto smartphone = body.boolean("parentHasSmartphone", "Smartphone", false);
-    if (!smartphone) body.fail("parentHasSmartphone", "Veuillez indiquer si le parent possède un smartphone");
-    if (body.ok()) parent = NewParent{*npi, *plast, *pfirst, *pphone, email, *smartphone};
-  }
+  if (with_parent) parent = parents::read_parent_block(body);
   body.finish();
 
   const auto year = year_of_request(ctx, non_empty(year_id));

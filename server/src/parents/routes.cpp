@@ -10,6 +10,7 @@
 #include "http/json_rows.hpp"
 #include "http/paging.hpp"
 #include "http/validation.hpp"
+#include "parents/parent_block.hpp"
 #include "parents/rules.hpp"
 #include "parents/storage.hpp"
 #include "util/text.hpp"
@@ -163,33 +164,7 @@ Reply create(RequestContext& ctx) {
                                             .required = true,
                                             .max_length = 30,
                                             .required_message = "Le numéro matricule ou Educmaster est requis"});
-  auto npi = body.text("npiNumber", {.label = "Numéro NPI",
-                                     .required = true,
-                                     .max_length = 10,
-                                     .required_message = "Le NPI doit contenir exactement 10 chiffres"});
-  if (npi && !http::is_valid_npi(*npi)) body.fail("npiNumber", "Le NPI doit contenir exactement 10 chiffres");
-  auto name = [&](const char* field, const char* label, const char* message) {
-    auto v = body.text(field, {.label = label, .required = true, .max_length = 100, .required_message = message});
-    if (v && text::utf8_length(*v) < 2) {
-      body.fail(field, message);
-      return std::optional<std::string>();
-    }
-    return v;
-  };
-  auto lastname = name("parentLastname", "Nom du parent", "Le nom du parent est requis");
-  auto firstname = name("parentFirstname", "Prénom du parent", "Le prénom du parent est requis");
-  auto phone = body.text("parentPhone", {.label = "Téléphone du parent",
-                                         .required = true,
-                                         .max_length = 30,
-                                         .required_message = "Le téléphone du parent est requis"});
-  if (phone && text::utf8_length(*phone) < 6) body.fail("parentPhone", "Le téléphone du parent est requis");
-  std::optional<std::string> email;
-  if (auto e = body.text("parentEmail", {.label = "Email", .max_length = 255}); e && !e->empty()) {
-    email = body.email("parentEmail", "Email", false);
-    if (!email) body.fail("parentEmail", "Email invalide");
-  }
-  auto smartphone = body.boolean("parentHasSmartphone", "Smartphone", false);
-  if (!smartphone) body.fail("parentHasSmartphone", "Veuillez indiquer si le parent possède un smartphone");
+  auto sent_parent = read_parent_block(body);
   std::string kind = kKindParent;
   if (auto t = body.text("parentType", {.label = "Type de parent", .max_length = 20}); t && !t->empty()) {
     if (auto k = kind_of(*t)) kind = *k;
@@ -200,7 +175,7 @@ Reply create(RequestContext& ctx) {
   auto pupil = pupil_of_number(db, school_id, *number);
   if (!pupil) http::unprocessable(kNoPupil, json{{"studentNumber", kNoPupil}});
   const RecordedParent parent =
-      record_parent(db, school_id, {*npi, *lastname, *firstname, *phone, email, *smartphone}, domain_of(ctx), kind);
+      record_parent(db, school_id, *sent_parent, domain_of(ctx), kind);
   link_pupil(db, pupil->id, parent.id);
   const std::string pupil_name = pupil->lastname + " " + pupil->firstname;
   json out = one_parent_json(db, school_id, parent.id);
