@@ -6,6 +6,13 @@ import { fileSlug } from '@/core/api/files';
 import { DEFAULT_ERROR_MESSAGE, isApiError } from '@/core/api';
 import type { Classroom } from '@/services/classrooms.service';
 import type { NewRegistration, RegistrationStatus, StatusCounts } from '@/services/registrations.service';
+import {
+  EMPTY_PARENT_FIELDS,
+  PARENT_FIELD_MESSAGES,
+  parentFieldsBody,
+  validateParentFields,
+  type ParentFieldValues,
+} from '../parents/parent-fields';
 
 export const EXPORT_ERROR = "Impossible de générer l'export.";
 export const CREATE_ERROR = "Erreur lors de la création de l'inscription";
@@ -17,7 +24,8 @@ export function errorText(error: unknown, fallback: string): string {
 
 // ---- the new registration form -----------------------------------------------
 
-export interface RegistrationForm {
+/** The pupil's fields, then the parent block shared with the parents' own form. */
+export interface RegistrationForm extends ParentFieldValues {
   classroomId: string;
   lastname: string;
   firstname: string;
@@ -26,13 +34,6 @@ export interface RegistrationForm {
   phone: string;
   educmasterNumber: string;
   withParent: boolean;
-  npiNumber: string;
-  parentLastname: string;
-  parentFirstname: string;
-  parentPhone: string;
-  parentEmail: string;
-  /** "yes", "no", or "" while unanswered. */
-  parentHasSmartphone: '' | 'yes' | 'no';
 }
 
 export const EMPTY_REGISTRATION_FORM: RegistrationForm = {
@@ -44,12 +45,7 @@ export const EMPTY_REGISTRATION_FORM: RegistrationForm = {
   phone: '',
   educmasterNumber: '',
   withParent: false,
-  npiNumber: '',
-  parentLastname: '',
-  parentFirstname: '',
-  parentPhone: '',
-  parentEmail: '',
-  parentHasSmartphone: '',
+  ...EMPTY_PARENT_FIELDS,
 };
 
 export const REGISTRATION_MESSAGES = {
@@ -58,12 +54,7 @@ export const REGISTRATION_MESSAGES = {
   firstname: 'Le prénom doit contenir au moins 2 caractères',
   birthAt: 'La date de naissance est requise',
   birthIn: 'Le lieu de naissance est requis',
-  npiNumber: 'Le NPI doit contenir exactement 10 chiffres',
-  parentLastname: 'Le nom du parent est requis',
-  parentFirstname: 'Le prénom du parent est requis',
-  parentPhone: 'Le téléphone du parent est requis',
-  parentEmail: 'Email invalide',
-  parentHasSmartphone: 'Veuillez indiquer si le parent possède un smartphone',
+  ...PARENT_FIELD_MESSAGES,
 } as const;
 
 type FieldName = keyof RegistrationForm;
@@ -72,7 +63,6 @@ export type RegistrationErrors = Partial<Record<FieldName, string>>;
 const M = REGISTRATION_MESSAGES;
 /** At least `min` characters once the surrounding spaces are dropped. */
 const atLeast = (min: number, message: string) => z.string().refine((value) => value.trim().length >= min, message);
-const NPI = /^\d{10}$/;
 
 const pupilSchema = z.object({
   classroomId: z.string().min(1, M.classroomId),
@@ -80,15 +70,6 @@ const pupilSchema = z.object({
   firstname: atLeast(2, M.firstname),
   birthAt: z.string().min(1, M.birthAt),
   birthIn: atLeast(2, M.birthIn),
-});
-
-const parentSchema = z.object({
-  npiNumber: z.string().refine((value) => NPI.test(value.trim()), M.npiNumber),
-  parentLastname: atLeast(2, M.parentLastname),
-  parentFirstname: atLeast(2, M.parentFirstname),
-  parentPhone: atLeast(6, M.parentPhone),
-  parentEmail: z.string().refine((value) => value.trim() === '' || z.email().safeParse(value.trim()).success, M.parentEmail),
-  parentHasSmartphone: z.enum(['yes', 'no'], { error: M.parentHasSmartphone }),
 });
 
 function firstMessages(schema: z.ZodType, values: unknown, into: RegistrationErrors): void {
@@ -104,8 +85,7 @@ function firstMessages(schema: z.ZodType, values: unknown, into: RegistrationErr
 export function registrationErrors(form: RegistrationForm): RegistrationErrors {
   const errors: RegistrationErrors = {};
   firstMessages(pupilSchema, form, errors);
-  if (form.withParent) firstMessages(parentSchema, form, errors);
-  return errors;
+  return form.withParent ? { ...errors, ...validateParentFields(form) } : errors;
 }
 
 /** What the form sends: trimmed texts, optional ones left out when empty, no parent field unless ticked. */
@@ -120,15 +100,7 @@ export function registrationBody(form: RegistrationForm, yearId: string | null):
   };
   if (form.phone.trim() !== '') body.phone = form.phone.trim();
   if (form.educmasterNumber.trim() !== '') body.educmasterNumber = form.educmasterNumber.trim();
-  if (form.withParent) {
-    body.npiNumber = form.npiNumber.trim();
-    body.parentFirstname = form.parentFirstname.trim();
-    body.parentLastname = form.parentLastname.trim();
-    body.parentPhone = form.parentPhone.trim();
-    if (form.parentEmail.trim() !== '') body.parentEmail = form.parentEmail.trim();
-    body.parentHasSmartphone = form.parentHasSmartphone === 'yes';
-  }
-  return body;
+  return form.withParent ? { ...body, ...parentFieldsBody(form) } : body;
 }
 
 // ---- the list ------------------------------------------------------------------
