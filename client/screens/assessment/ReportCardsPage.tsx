@@ -7,12 +7,11 @@ import { FormField } from '@/components/FormField';
 import { Select } from '@/components/Select';
 import { Tabs } from '@/components/Tabs';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useAcademicYear } from '@/core/navigation/useAcademicYear';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { isPedagogyManager } from '@/core/roles';
 import { useSession } from '@/core/session';
-import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
+import { useAcademicYears } from '@/services/useAcademicYears';
 import { classroomsAllKey, listAllClassrooms } from '@/services/classrooms.service';
 import { ClassSubjectsEditor } from './ClassSubjectsEditor';
 
@@ -22,8 +21,7 @@ export default function ReportCardsPage() {
   useDocumentTitle('Bulletins');
   const context = useSelectedSchool();
   const schoolId = context.schoolId;
-  const years = useQuery({ queryKey: ACADEMIC_YEARS_KEY, queryFn: listAcademicYears });
-  const [yearId, setYearId] = useAcademicYear(years.data?.items);
+  const { years: yearList, yearId, setYearId } = useAcademicYears();
 
   return (
     <Page>
@@ -31,7 +29,7 @@ export default function ReportCardsPage() {
         caption="Bulletins"
         context={context}
         accentedTexts
-        years={years.data?.items}
+        years={yearList}
         yearId={yearId}
         onYearChange={setYearId}
         invalidateKeys={[['classrooms']]}

@@ -12,10 +12,9 @@ import { Table, type TableColumn } from '@/components/Table';
 import { Tabs } from '@/components/Tabs';
 import { formatAmount } from '@/core/money';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useAcademicYear } from '@/core/navigation/useAcademicYear';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
+import { useAcademicYears } from '@/services/useAcademicYears';
 import {
   listRegistrations,
   REGISTRATIONS_PAGE_SIZE,
@@ -32,9 +31,7 @@ export default function RegistrationsPage() {
   useDocumentTitle('Inscriptions');
   const context = useSelectedSchool();
   const schoolId = context.schoolId;
-  const years = useQuery({ queryKey: ACADEMIC_YEARS_KEY, queryFn: listAcademicYears });
-  const yearList = years.data?.items;
-  const [yearId, setYearId] = useAcademicYear(yearList);
+  const { years: yearList, yearId, setYearId } = useAcademicYears();
 
   return (
     <Page>

@@ -12,10 +12,9 @@ import { Select } from '@/components/Select';
 import { Table, type TableColumn } from '@/components/Table';
 import { formatDate } from '@/core/dates';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useAcademicYear } from '@/core/navigation/useAcademicYear';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
+import { useAcademicYears } from '@/services/useAcademicYears';
 import { classroomsAllKey, listAllClassrooms } from '@/services/classrooms.service';
 import {
   downloadAllStudents,
@@ -45,9 +44,7 @@ export default function StudentsPage() {
   useDocumentTitle('Liste des élèves');
   const context = useSelectedSchool();
   const schoolId = context.schoolId;
-  const years = useQuery({ queryKey: ACADEMIC_YEARS_KEY, queryFn: listAcademicYears });
-  const yearList = years.data?.items;
-  const [yearId, setYearId] = useAcademicYear(yearList);
+  const { years: yearList, yearId, setYearId } = useAcademicYears();
 
   return (
     <Page>

@@ -7,9 +7,8 @@ import { CounterCard, CounterGrid } from '@/components/CounterCard';
 import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
 import { academicYearLabel } from '@/core/navigation/academic-years';
-import { useAcademicYear } from '@/core/navigation/useAcademicYear';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
+import { useAcademicYears } from '@/services/useAcademicYears';
 import { cashierPaymentsKey, getCashierDesk, type PaymentFilters, type Tally } from '@/services/payments.service';
 import { AccessAlert } from './AccessAlert';
 import { groupDigits, methodParam, operationsText, pendingText, retryUnlessRefused } from './payment-rules';
@@ -21,8 +20,7 @@ export default function CashierPaymentsPage() {
   usePageTitle('Scolarités');
   useDocumentTitle('Scolarités');
   const queryClient = useQueryClient();
-  const years = useQuery({ queryKey: ACADEMIC_YEARS_KEY, queryFn: listAcademicYears });
-  const [yearId, setYearId] = useAcademicYear(years.data?.items);
+  const { years: yearList, yearId, setYearId, pending: yearsPending } = useAcademicYears();
   // The school chosen here; until then the service picks the cashier's first school.
   const [chosenSchool, setChosenSchool] = useState<string | null>(null);
   const [controls, setControls] = useState<ListControls>(INITIAL_CONTROLS);
@@ -33,7 +31,7 @@ export default function CashierPaymentsPage() {
     queryKey: cashierPaymentsKey(chosenSchool, filters),
     queryFn: () => getCashierDesk(chosenSchool, filters),
     retry: retryUnlessRefused,
-    enabled: !years.isPending,
+    enabled: !yearsPending,
     staleTime: 0,
     gcTime: 0,
     placeholderData: keepPreviousData,
@@ -84,14 +82,14 @@ export default function CashierPaymentsPage() {
           <h1 className="truncate text-lg font-semibold text-slate-900">{data.school?.name}</h1>
         </div>
         <div className="flex flex-col gap-2 sm:flex-row sm:items-center">
-          {years.data?.items.length ? (
+          {yearList?.length ? (
             <Select
               aria-label="Année académique"
               placeholder="Année académique"
               className="w-full sm:w-52"
               value={yearId ?? undefined}
               onValueChange={changeYear}
-              options={years.data.items.map((year) => ({ value: year.id, label: academicYearLabel(year) }))}
+              options={yearList.map((year) => ({ value: year.id, label: academicYearLabel(year) }))}
             />
           ) : null}
           {schools.length > 1 ? (

@@ -5,10 +5,9 @@ import { Button } from '@/components/Button';
 import { Page } from '@/components/Card';
 import { CounterCard, CounterGrid } from '@/components/CounterCard';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useAcademicYear } from '@/core/navigation/useAcademicYear';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
+import { useAcademicYears } from '@/services/useAcademicYears';
 import { listSchoolPayments, schoolPaymentsKey, type PaymentFilters } from '@/services/payments.service';
 import { AccessAlert } from './AccessAlert';
 import { groupDigits, methodParam, pageCounters, retryUnlessRefused } from './payment-rules';
@@ -20,8 +19,7 @@ export default function PaymentsPage() {
   usePageTitle('Scolarités');
   useDocumentTitle('Scolarités');
   const context = useSelectedSchool();
-  const years = useQuery({ queryKey: ACADEMIC_YEARS_KEY, queryFn: listAcademicYears });
-  const [yearId, setYearId] = useAcademicYear(years.data?.items);
+  const { years: yearList, yearId, setYearId } = useAcademicYears();
   const [recording, setRecording] = useState(false);
   const schoolId = context.schoolId;
 
@@ -31,7 +29,7 @@ export default function PaymentsPage() {
         caption="Paiements"
         context={context}
         accentedTexts
-        years={years.data?.items}
+        years={yearList}
         yearId={yearId}
         onYearChange={setYearId}
         invalidateKeys={[['school-payments']]}

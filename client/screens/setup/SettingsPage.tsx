@@ -1,14 +1,12 @@
 import { Suspense } from 'react';
 import { useSearchParams } from 'react-router';
-import { useQuery } from '@tanstack/react-query';
 import { Page } from '@/components/Card';
 import { Skeleton } from '@/components/Skeleton';
 import { Tabs } from '@/components/Tabs';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useAcademicYear } from '@/core/navigation/useAcademicYear';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { ACADEMIC_YEARS_KEY, listAcademicYears } from '@/services/academic-years.service';
+import { useAcademicYears } from '@/services/useAcademicYears';
 import { SETTINGS_TABS, settingsTabOf } from './settings-tabs';
 
 /** The lists of a school that the settings tabs read; a change of school marks them stale. */
@@ -29,9 +27,7 @@ export default function SettingsPage() {
   useDocumentTitle('Parametres');
   const context = useSelectedSchool();
   const schoolId = context.schoolId;
-  const years = useQuery({ queryKey: ACADEMIC_YEARS_KEY, queryFn: listAcademicYears });
-  const yearList = years.data?.items;
-  const [yearId, setYearId] = useAcademicYear(yearList);
+  const { years: yearList, yearId, setYearId, pending: yearsPending } = useAcademicYears();
   const year = yearList?.find((item) => item.id === yearId);
 
   const [params, setParams] = useSearchParams();
@@ -73,7 +69,7 @@ export default function SettingsPage() {
               ),
             }))}
           />
-        ) : years.isPending ? (
+        ) : yearsPending ? (
           <TabSkeleton />
         ) : null}
       </SchoolPageFrame>
