@@ -1,14 +1,14 @@
 import { useEffect, useMemo, useState } from 'react';
 import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { Plus, RotateCcw, Search, Users } from 'lucide-react';
+import { Plus, RotateCcw, Users } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
 import { RowActions } from '@/components/RowActions';
 import { Card, Page } from '@/components/Card';
 import { ColumnMenu, useColumnVisibility } from '@/components/ColumnMenu';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
-import { Input } from '@/components/Input';
+import { SearchInput } from '@/components/SearchInput';
 import { Table, type TableColumn } from '@/components/Table';
 import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
@@ -154,16 +154,13 @@ function ClassroomsTable({ schoolId }: { schoolId: string }) {
     <Card className="flex flex-col gap-4 p-4 sm:p-5">
       <div className="flex flex-col gap-3 sm:flex-row sm:items-center sm:justify-between">
         <div className="flex flex-1 flex-wrap items-center gap-2">
-          <div className="relative w-full sm:max-w-xs">
-            <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
-            <Input
-              value={search}
-              onChange={(event) => changeSearch(event.target.value)}
-              placeholder="Rechercher une classe..."
-              aria-label="Rechercher une classe"
-              className="pl-9"
-            />
-          </div>
+          <SearchInput
+            className="w-full sm:max-w-xs"
+            value={search}
+            onChange={(event) => changeSearch(event.target.value)}
+            placeholder="Rechercher une classe..."
+            aria-label="Rechercher une classe"
+          />
           <Button variant="secondary" onClick={() => changeSearch('')}>
             <RotateCcw aria-hidden />
             Réinitialiser

@@ -1,12 +1,12 @@
 import { useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { ArrowRightLeft, CircleCheck, CircleX, Eye, FileDown, Plus, RefreshCw, Search, Users } from 'lucide-react';
+import { ArrowRightLeft, CircleCheck, CircleX, Eye, FileDown, Plus, RefreshCw, Users } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
 import { Card, Page } from '@/components/Card';
 import { CounterCard, CounterGrid } from '@/components/CounterCard';
-import { Input } from '@/components/Input';
+import { SearchInput } from '@/components/SearchInput';
 import { ProgressBar } from '@/components/ProgressBar';
 import { Table, type TableColumn } from '@/components/Table';
 import { Tabs } from '@/components/Tabs';
@@ -188,16 +188,13 @@ function RegistrationsBody({ schoolId, yearId }: { schoolId: string; yearId: str
 
       <Card className="flex flex-col gap-4 p-4 sm:p-5">
         <div className="flex flex-col gap-3 lg:flex-row lg:items-center lg:justify-between">
-          <div className="relative w-full lg:max-w-xs">
-            <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
-            <Input
-              value={search}
-              onChange={(event) => changeSearch(event.target.value)}
-              placeholder="Rechercher un eleve..."
-              aria-label="Rechercher un eleve"
-              className="pl-9"
-            />
-          </div>
+          <SearchInput
+            className="w-full lg:max-w-xs"
+            value={search}
+            onChange={(event) => changeSearch(event.target.value)}
+            placeholder="Rechercher un eleve..."
+            aria-label="Rechercher un eleve"
+          />
           <div className="flex flex-wrap items-center gap-2">
             <Button
               variant="secondary"

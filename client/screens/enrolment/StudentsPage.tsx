@@ -1,12 +1,12 @@
 import { useMemo, useState } from 'react';
 import { keepPreviousData, useMutation, useQuery } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { FileDown, FileSpreadsheet, ListChecks, RefreshCw, Search } from 'lucide-react';
+import { FileDown, FileSpreadsheet, ListChecks, RefreshCw } from 'lucide-react';
 import { Button } from '@/components/Button';
 import { Card, Page } from '@/components/Card';
 import { EmptyState } from '@/components/EmptyState';
 import { FormField } from '@/components/FormField';
-import { Input } from '@/components/Input';
+import { SearchInput } from '@/components/SearchInput';
 import { Pager } from '@/components/Pager';
 import { Select } from '@/components/Select';
 import { Table, type TableColumn } from '@/components/Table';
@@ -161,20 +161,17 @@ function ClassList({ schoolId, schoolName, yearId }: { schoolId: string; schoolN
           ) : null}
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          <div className="relative w-full sm:w-72">
-            <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
-            <Input
-              value={search}
-              onChange={(event) => {
-                setSearch(event.target.value);
-                setPage(1);
-              }}
-              disabled={!classroom}
-              placeholder="Rechercher un eleve (nom ou matricule)..."
-              aria-label="Rechercher un eleve (nom ou matricule)"
-              className="pl-9"
-            />
-          </div>
+          <SearchInput
+            className="w-full sm:w-72"
+            value={search}
+            onChange={(event) => {
+              setSearch(event.target.value);
+              setPage(1);
+            }}
+            disabled={!classroom}
+            placeholder="Rechercher un eleve (nom ou matricule)..."
+            aria-label="Rechercher un eleve (nom ou matricule)"
+          />
           <Button
             variant="secondary"
             size="icon"

@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useState } from 'react';
 import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
-import { Eye, Plus, RefreshCw, Search, Users } from 'lucide-react';
+import { Eye, Plus, RefreshCw, Users } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
 import { Card, Page } from '@/components/Card';
 import { CounterCard, CounterGrid } from '@/components/CounterCard';
-import { Input } from '@/components/Input';
+import { SearchInput } from '@/components/SearchInput';
 import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { Select } from '@/components/Select';
 import { Table, type TableColumn } from '@/components/Table';
@@ -189,16 +189,13 @@ function ParentsBody({ schoolId }: { schoolId: string }) {
       <Card className="flex flex-col gap-4 p-4 sm:p-5">
         <div className="flex flex-col gap-3 sm:flex-row sm:items-center sm:justify-between">
           <div className="flex flex-1 items-center gap-2">
-            <div className="relative w-full sm:max-w-xs">
-              <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
-              <Input
-                value={search}
-                onChange={(event) => changeSearch(event.target.value)}
-                placeholder="Rechercher un parent..."
-                aria-label="Rechercher un parent"
-                className="pl-9"
-              />
-            </div>
+            <SearchInput
+              className="w-full sm:max-w-xs"
+              value={search}
+              onChange={(event) => changeSearch(event.target.value)}
+              placeholder="Rechercher un parent..."
+              aria-label="Rechercher un parent"
+            />
             <Button
               variant="secondary"
               size="icon"

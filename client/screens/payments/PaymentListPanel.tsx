@@ -1,8 +1,8 @@
-import { RefreshCw, Search } from 'lucide-react';
+import { RefreshCw } from 'lucide-react';
 import { Button } from '@/components/Button';
 import { Card } from '@/components/Card';
 import { cn } from '@/components/cn';
-import { Input } from '@/components/Input';
+import { SearchInput } from '@/components/SearchInput';
 import { Select } from '@/components/Select';
 import type { Payment, ListView } from '@/services/payments.service';
 import { ALL_METHODS, METHOD_FILTERS, STATUS_FILTERS } from './payment-rules';
@@ -71,16 +71,13 @@ export function PaymentListPanel({
             onValueChange={(method) => filter({ method })}
             options={METHOD_FILTERS.map((m) => ({ value: m.value, label: m.label }))}
           />
-          <div className="relative sm:w-56">
-            <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
-            <Input
-              value={controls.search}
-              onChange={(event) => filter({ search: event.target.value })}
-              placeholder="Rechercher..."
-              aria-label="Rechercher un paiement"
-              className="pl-9"
-            />
-          </div>
+          <SearchInput
+            className="sm:w-56"
+            value={controls.search}
+            onChange={(event) => filter({ search: event.target.value })}
+            placeholder="Rechercher..."
+            aria-label="Rechercher un paiement"
+          />
           <Button variant="secondary" size="icon" aria-label="Actualiser" onClick={onRefresh} disabled={fetching}>
             <RefreshCw className={cn(fetching && 'animate-spin')} />
           </Button>

@@ -1,10 +1,10 @@
 import { useState } from 'react';
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { Search } from 'lucide-react';
+
 import { Alert } from '@/components/Alert';
 import { Badge } from '@/components/Badge';
 import { Dialog } from '@/components/Dialog';
-import { Input } from '@/components/Input';
+import { SearchInput } from '@/components/SearchInput';
 import { Pager } from '@/components/Pager';
 import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
@@ -122,17 +122,14 @@ export function SelectRegistrationDialog({ schoolId, yearId, onClose, onPick }: 
     >
       <div className="flex flex-col gap-4 pb-3">
         <div className="flex flex-col gap-2 sm:flex-row">
-          <div className="relative flex-1">
-            <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
-            <Input
-              autoFocus
-              value={search}
-              onChange={(event) => changeSearch(event.target.value)}
-              placeholder="Matricule, N° EducMaster ou nom..."
-              aria-label="Rechercher un élève"
-              className="pl-9"
-            />
-          </div>
+          <SearchInput
+            className="flex-1"
+            autoFocus
+            value={search}
+            onChange={(event) => changeSearch(event.target.value)}
+            placeholder="Matricule, N° EducMaster ou nom..."
+            aria-label="Rechercher un élève"
+          />
           <Select
             aria-label="Niveau"
             className="sm:w-40"
