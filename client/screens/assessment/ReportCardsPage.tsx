@@ -1,42 +1,23 @@
 import { useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { FileText } from 'lucide-react';
-import { Card, Page } from '@/components/Card';
+import { Card } from '@/components/Card';
 import { EmptyState } from '@/components/EmptyState';
 import { FormField } from '@/components/FormField';
 import { Select } from '@/components/Select';
 import { Tabs } from '@/components/Tabs';
-import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
-import { useDocumentTitle, usePageTitle } from '@/core/page-title';
+import { SchoolYearPage } from '../SchoolYearPage';
 import { isPedagogyManager } from '@/core/roles';
 import { useSession } from '@/core/session';
-import { useAcademicYears } from '@/services/useAcademicYears';
 import { classroomsAllKey, listAllClassrooms } from '@/services/classrooms.service';
 import { ClassSubjectsEditor } from './ClassSubjectsEditor';
 
 /** The report-cards page: the class and year pickers over the report cards and the class syllabus. */
 export default function ReportCardsPage() {
-  usePageTitle('Bulletins');
-  useDocumentTitle('Bulletins');
-  const context = useSelectedSchool();
-  const schoolId = context.schoolId;
-  const { years: yearList, yearId, setYearId } = useAcademicYears();
-
   return (
-    <Page>
-      <SchoolPageFrame
-        caption="Bulletins"
-        context={context}
-        accentedTexts
-        years={yearList}
-        yearId={yearId}
-        onYearChange={setYearId}
-        invalidateKeys={[['classrooms']]}
-      >
-        {schoolId ? <ReportCardsBody key={schoolId} schoolId={schoolId} yearId={yearId} /> : null}
-      </SchoolPageFrame>
-    </Page>
+    <SchoolYearPage title="Bulletins" caption="Bulletins" accentedTexts invalidateKeys={[['classrooms']]}>
+      {({ schoolId, yearId }) => <ReportCardsBody key={schoolId} schoolId={schoolId} yearId={yearId} />}
+    </SchoolYearPage>
   );
 }
 

@@ -4,17 +4,14 @@ import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { ArrowRightLeft, CircleCheck, CircleX, Eye, FileDown, Plus, RefreshCw, Users } from 'lucide-react';
 import { Badge } from '@/components/Badge';
 import { Button } from '@/components/Button';
-import { Card, Page } from '@/components/Card';
+import { Card } from '@/components/Card';
 import { CounterCard, CounterGrid } from '@/components/CounterCard';
 import { SearchInput } from '@/components/SearchInput';
 import { ProgressBar } from '@/components/ProgressBar';
 import { Table, type TableColumn } from '@/components/Table';
 import { Tabs } from '@/components/Tabs';
 import { formatAmount } from '@/core/money';
-import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
-import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { useAcademicYears } from '@/services/useAcademicYears';
+import { SchoolYearPage } from '../SchoolYearPage';
 import {
   listRegistrations,
   REGISTRATIONS_PAGE_SIZE,
@@ -27,25 +24,10 @@ import { progressDisplay, STATUS_TABS, statusBadge, statusCounters, statusFilter
 
 /** The year's registrations of a school with their fee progress, the new registration and the payment-state export. */
 export default function RegistrationsPage() {
-  usePageTitle('Inscriptions');
-  useDocumentTitle('Inscriptions');
-  const context = useSelectedSchool();
-  const schoolId = context.schoolId;
-  const { years: yearList, yearId, setYearId } = useAcademicYears();
-
   return (
-    <Page>
-      <SchoolPageFrame
-        caption="Inscriptions"
-        context={context}
-        years={yearList}
-        yearId={yearId}
-        onYearChange={setYearId}
-        invalidateKeys={[['registrations']]}
-      >
-        {schoolId ? <RegistrationsBody key={schoolId} schoolId={schoolId} yearId={yearId} /> : null}
-      </SchoolPageFrame>
-    </Page>
+    <SchoolYearPage title="Inscriptions" caption="Inscriptions" invalidateKeys={[['registrations']]}>
+      {({ schoolId, yearId }) => <RegistrationsBody key={schoolId} schoolId={schoolId} yearId={yearId} />}
+    </SchoolYearPage>
   );
 }
 

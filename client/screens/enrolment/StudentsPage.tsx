@@ -3,7 +3,7 @@ import { keepPreviousData, useMutation, useQuery } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { FileDown, FileSpreadsheet, ListChecks, RefreshCw } from 'lucide-react';
 import { Button } from '@/components/Button';
-import { Card, Page } from '@/components/Card';
+import { Card } from '@/components/Card';
 import { EmptyState } from '@/components/EmptyState';
 import { FormField } from '@/components/FormField';
 import { SearchInput } from '@/components/SearchInput';
@@ -11,10 +11,7 @@ import { Pager } from '@/components/Pager';
 import { Select } from '@/components/Select';
 import { Table, type TableColumn } from '@/components/Table';
 import { formatDate } from '@/core/dates';
-import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
-import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
-import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { useAcademicYears } from '@/services/useAcademicYears';
+import { SchoolYearPage } from '../SchoolYearPage';
 import { classroomsAllKey, listAllClassrooms } from '@/services/classrooms.service';
 import {
   downloadAllStudents,
@@ -40,33 +37,17 @@ import { errorText, EXPORT_ERROR } from './registration-rules';
 
 /** The class list: the pupils of one class with their birth data and parent contact, and the exports. */
 export default function StudentsPage() {
-  usePageTitle('Liste des élèves');
-  useDocumentTitle('Liste des élèves');
-  const context = useSelectedSchool();
-  const schoolId = context.schoolId;
-  const { years: yearList, yearId, setYearId } = useAcademicYears();
-
   return (
-    <Page>
-      <SchoolPageFrame
-        caption="Liste des élèves"
-        context={context}
-        years={yearList}
-        yearId={yearId}
-        onYearChange={setYearId}
-        accentedTexts
-        invalidateKeys={[['school-students'], ['classrooms']]}
-      >
-        {schoolId ? (
-          <ClassList
-            key={schoolId}
-            schoolId={schoolId}
-            schoolName={context.dashboardData?.school?.name ?? null}
-            yearId={yearId}
-          />
-        ) : null}
-      </SchoolPageFrame>
-    </Page>
+    <SchoolYearPage
+      title="Liste des élèves"
+      caption="Liste des élèves"
+      accentedTexts
+      invalidateKeys={[['school-students'], ['classrooms']]}
+    >
+      {({ schoolId, schoolName, yearId }) => (
+        <ClassList key={schoolId} schoolId={schoolId} schoolName={schoolName} yearId={yearId} />
+      )}
+    </SchoolYearPage>
   );
 }
 
