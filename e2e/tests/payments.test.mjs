@@ -1,7 +1,7 @@
 // School fees in Chromium against the real service and its demo school: the cashier records
 // a payment through the picker and opens its receipt; a payment recorded while the service
 // is down is replayed once when it returns; the accountant saves a moratorium on a
-// registration's detail page.
+// registration's detail page, and goes from the payments hub to the school's payments.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { demoEmail, signIn, startSignedInPage } from '../lib/harness.mjs';
@@ -148,6 +148,33 @@ test('the accountant opens a registration detail and saves a moratorium', async 
       schedule.totalFee,
     );
     assert.ok(schedule.setBy, 'the service records who granted it');
+  } finally {
+    await context.close();
+  }
+});
+
+test("the accountant goes from the payments hub to the school's payments and filters them", async () => {
+  const context = await stack.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const accountant = await context.newPage();
+  try {
+    await signIn(accountant, service.url, demoEmail('comptable'));
+    await accountant.waitForURL(/\/dashboard/, { timeout: 30000 });
+    const token = await tokenOf(accountant);
+    const { school } = await api('/api/dashboard/director', token);
+    const all = await api(`/api/schools/${school.id}/payments?limit=20`, token);
+    const momo = await api(`/api/schools/${school.id}/payments?method=momo&limit=20`, token);
+    assert.ok(all.view.totalItems > momo.view.totalItems && momo.view.totalItems > 0, 'the demo has payments by several methods');
+
+    await accountant.goto(`${service.url}/paiements`);
+    await accountant.getByRole('link', { name: /Scolarités/ }).click();
+    await accountant.waitForURL(/\/comptabilite\/paiements$/);
+    await accountant.getByText('Total paiements').waitFor({ timeout: 30000 });
+    // The newest payment comes first, with its reference.
+    await accountant.getByRole('cell', { name: all.items[0].reference, exact: true }).waitFor({ timeout: 30000 });
+
+    await accountant.getByRole('combobox', { name: 'Méthode' }).click();
+    await accountant.getByRole('option', { name: 'Mobile Money' }).click();
+    await accountant.getByRole('cell', { name: momo.items[0].reference, exact: true }).waitFor({ timeout: 20000 });
   } finally {
     await context.close();
   }
