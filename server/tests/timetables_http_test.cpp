@@ -40,8 +40,9 @@ struct Week {
     teacher = s.token_for("enseignant@demo.norvane.test");
     teacher_director = s.token_for("prof-directeur@demo.norvane.test");
     cashier = s.token_for("caissier@demo.norvane.test");
-    for (const auto& c : s.get("/api/schools/" + school + "/classrooms", dean).body["items"]) classes[c["name"]] = c["id"];
-    foreign_class = s.get("/api/schools/" + s.school_id(kSaintMichel) + "/classrooms", director).body["items"][0]["id"];
+    auto listed = s.get("/api/schools/" + school + "/classrooms", dean);
+    for (const auto& c : listed.body["items"]) classes[c["name"].get<std::string>()] = c["id"].get<std::string>();
+    foreign_class = s.get("/api/schools/" + s.school_id(kSaintMichel) + "/classrooms", director).body["items"][0]["id"].get<std::string>();
   }
 
   std::string membership(const std::string& email, const std::string& school_id) {
@@ -51,7 +52,8 @@ struct Week {
     return row ? row->text("id") : "";
   }
   std::string group(const std::string& cls, const std::string& name) {
-    for (const auto& g : s.get("/api/classrooms/" + classes[cls] + "/groups", dean).body["items"])
+    const json groups = s.get("/api/classrooms/" + classes[cls] + "/groups", dean).body["items"];
+    for (const auto& g : groups)
       if (g["name"] == name) return g["id"];
     ADD_FAILURE() << "no group " << name;
     return "";
@@ -302,19 +304,21 @@ TEST(TimetablesHttp, DeletionIsSoftHostTakesItsGuestsAndGroupsFollowTheirSlots) 
   const std::string host = w.assign(shared).body["id"];
   std::string guest_4e, guest_3e;
   for (const auto& item : w.teacher_items(w.t1))
-    if (item["classroom"]["fullName"] == "4ème A") guest_4e = item["id"];
-    else if (item["classroom"]["fullName"] == "3ème A") guest_3e = item["id"];
+    if (item["classroom"]["fullName"] == "4ème A") guest_4e = item["id"].get<std::string>();
+    else if (item["classroom"]["fullName"] == "3ème A") guest_3e = item["id"].get<std::string>();
   ASSERT_FALSE(guest_4e.empty());
   ASSERT_FALSE(guest_3e.empty());
 
   auto group_count = [&] {
-    for (const auto& g : w.s.get("/api/classrooms/" + w.classes["6e A"] + "/groups", w.dean).body["items"])
+    const json groups = w.s.get("/api/classrooms/" + w.classes["6e A"] + "/groups", w.dean).body["items"];
+    for (const auto& g : groups)
       if (g["id"] == g1) return g["timetablesCount"].get<int>();
     return -1;
   };
   auto class_ids = [&](const std::string& cls) {
     std::set<std::string> out;
-    for (const auto& item : w.s.get("/api/classrooms/" + w.classes[cls] + "/timetables", w.dean).body["items"])
+    const json items = w.s.get("/api/classrooms/" + w.classes[cls] + "/timetables", w.dean).body["items"];
+    for (const auto& item : items)
       out.insert(item["id"].get<std::string>());
     return out;
   };
@@ -352,7 +356,7 @@ TEST(TimetablesHttp, DeletionIsSoftHostTakesItsGuestsAndGroupsFollowTheirSlots) 
   // A class with live slots stays until they are deleted.
   auto fresh = w.s.post("/api/schools/" + w.school + "/classrooms", {{"level", "CM2"}, {"section", "Z"}}, w.dean);
   ASSERT_EQ(fresh.status, 201) << fresh.raw;
-  w.classes["CM2 Z"] = fresh.body["id"];
+  w.classes["CM2 Z"] = fresh.body["id"].get<std::string>();
   const std::string lone = w.assign(w.slot(w.t3, "CM2 Z", 4, "08:00", "09:00")).body["id"];
   EXPECT_EQ(w.s.request("DELETE", "/api/classrooms/" + w.classes["CM2 Z"], std::nullopt, bearer(w.dean)).status, 409);
   EXPECT_EQ(w.remove(lone).status, 200);
