@@ -136,11 +136,9 @@ class WeekBuilder {
   void place_demo_teacher() {
     Teacher* t = demo_teacher();
     if (!t) return;
-    if (t->courses.empty()) {
-      // A demo teacher without courses teaches mathematics, which every class follows.
-      db_.execute("INSERT INTO teacher_courses (membership_id, course_id) VALUES (?, 'MATH')", {t->membership_id});
-      t->courses.insert("MATH");
-    }
+    // Without courses of their own yet, the demo teacher teaches mathematics, which every
+    // class follows.
+    if (t->courses.empty()) t->courses.insert("MATH");
     // The demo teacher teaches the upper classes: they are taken from the last one.
     std::vector<Class*> upper;
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it) upper.push_back(&*it);
