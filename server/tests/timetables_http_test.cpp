@@ -459,6 +459,16 @@ TEST(TimetablesHttp, TheDashboardShowsAnotherTeachersWeekOnlyToTheManagement) {
     EXPECT_EQ(answer.body["statistics"]["totalWeeklyHours"], 1.5) << c.what;
     EXPECT_EQ(answer.body["extraSessions"], json::array()) << c.what;
   }
+  // The week an instance keeps in memory follows every change of the school.
+  const std::string id = w.dashboard(w.teacher)["timetable"][0]["id"];
+  ASSERT_EQ(w.s.patch("/api/classrooms/" + w.classes["6e A"], json{{"level", "6e"}, {"section", "C"}}, w.dean).status,
+            200);
+  EXPECT_EQ(w.dashboard(w.teacher)["timetable"][0]["classroom"]["fullName"], "6ème C");
+  ASSERT_EQ(w.assign(w.slot(w.t1, "6e B", 3, "08:00", "09:00")).status, 201);
+  EXPECT_EQ(w.dashboard(w.teacher)["timetable"].size(), 2u);
+  ASSERT_EQ(w.remove(id).status, 200);
+  EXPECT_EQ(w.dashboard(w.teacher)["timetable"].size(), 1u);
+  EXPECT_EQ(w.dashboard(w.teacher)["statistics"]["totalWeeklyHours"], 1);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The management context (director dashboard) and the teacher context.
 #include <algorithm>
+#include <memory>
 
 #include "app/app.hpp"
 #include "auth/access.hpp"
@@ -110,7 +111,7 @@ Reply director_dashboard(RequestContext& ctx) {
   });
 }
 
-Reply teacher_dashboard(RequestContext& ctx) {
+Reply teacher_dashboard(RequestContext& ctx, timetables::DashboardWeeks& weeks) {
   auto& db = *ctx.app.db;
   return db.read([&] {
     auto user = auth::find_user_by_id(db, ctx.user_id());
@@ -168,7 +169,7 @@ Reply teacher_dashboard(RequestContext& ctx) {
     if (auto year = setup::current_academic_year(db)) {
       out["academicYear"] = {{"id", year->id}, {"label", year->label()}, {"startYear", year->start_year},
                              {"endYear", year->end_year}};
-      out["timetable"] = timetables::dashboard_items(db, chosen->membership_id, year->id, week);
+      out["timetable"] = weeks.items(db, chosen->school_id, chosen->membership_id, year->id, week);
     }
     out["statistics"] = to_json(compute_teacher_statistics(week));
     return Reply(out);
@@ -180,7 +181,9 @@ Reply teacher_dashboard(RequestContext& ctx) {
 void register_routes(http::Router& r, App&) {
   // Both answer from the caller's own memberships only.
   r.get("/api/dashboard/director", http::Access::signed_in(), director_dashboard);
-  r.get("/api/dashboard/teacher", http::Access::signed_in(), teacher_dashboard);
+  auto weeks = std::make_shared<timetables::DashboardWeeks>();  // this instance's kept weeks
+  r.get("/api/dashboard/teacher", http::Access::signed_in(),
+        [weeks](RequestContext& ctx) { return teacher_dashboard(ctx, *weeks); });
 }
 
 }  // namespace norvane::dashboard

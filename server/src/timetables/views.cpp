@@ -3,6 +3,7 @@
 #include <map>
 
 #include "classrooms/catalogue.hpp"
+#include "store/shared_state.hpp"
 
 namespace norvane::timetables {
 
@@ -110,8 +111,12 @@ json classroom_items(store::Database& db, const std::string& classroom_id, const
   return items;
 }
 
-json dashboard_items(store::Database& db, const std::string& membership_id, const std::string& year_id,
-                     std::vector<dashboard::TimetableSlot>& figures) {
+namespace {
+// Past this many weeks kept, the whole map is emptied (a week is cheap to read again).
+constexpr std::size_t kKeptWeeksLimit = 20000;
+
+json read_dashboard_items(store::Database& db, const std::string& membership_id, const std::string& year_id,
+                          std::vector<dashboard::TimetableSlot>& figures) {
   auto rows = teacher_slots(db, membership_id, year_id, true);
   auto courses = joint_courses(db, rows);
   json items = json::array();
@@ -128,6 +133,27 @@ json dashboard_items(store::Database& db, const std::string& membership_id, cons
     items.push_back(std::move(item));
     figures.push_back({s.classroom_id, s.course_id, hours});
   }
+  return items;
+}
+}  // namespace
+
+json DashboardWeeks::items(store::Database& db, const std::string& school_id, const std::string& membership_id,
+                          const std::string& year_id, std::vector<dashboard::TimetableSlot>& figures) {
+  auto stamp = store::school_stamp(db, school_id);
+  if (!stamp) return read_dashboard_items(db, membership_id, year_id, figures);
+  const std::string key = membership_id + '\n' + year_id;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = kept_.find(key);
+    if (it != kept_.end() && it->second.version == stamp->version) {
+      figures = it->second.figures;
+      return it->second.items;
+    }
+  }
+  json items = read_dashboard_items(db, membership_id, year_id, figures);
+  std::lock_guard lock(mutex_);
+  if (kept_.size() >= kKeptWeeksLimit) kept_.clear();
+  kept_[key] = {stamp->version, items, figures};
   return items;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Slots as the answers show them: the teacher's list (assignments screen), the class's
 // week, and the teacher dashboard's week with its figures.
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +25,24 @@ nlohmann::json classroom_items(store::Database& db, const std::string& classroom
 
 // The teacher dashboard's week: host and plain slots only, so that a joint lesson shows
 // once; `figures` receives one entry per lesson for the statistics.
-nlohmann::json dashboard_items(store::Database& db, const std::string& membership_id, const std::string& year_id,
-                               std::vector<dashboard::TimetableSlot>& figures);
+//
+// The week is read often (every teacher page starts from it), so a service instance keeps
+// each membership's week while the school's data version stays the one it was read at
+// (every change to a school advances it, http/answer_cache.hpp). Call it inside a read
+// transaction, so that the version and the slots come from one snapshot.
+class DashboardWeeks {
+ public:
+  nlohmann::json items(store::Database& db, const std::string& school_id, const std::string& membership_id,
+                       const std::string& year_id, std::vector<dashboard::TimetableSlot>& figures);
+
+ private:
+  struct Kept {
+    std::int64_t version = 0;
+    nlohmann::json items;
+    std::vector<dashboard::TimetableSlot> figures;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Kept> kept_;
+};
 
 }  // namespace norvane::timetables
