@@ -165,14 +165,21 @@ Reply teacher_dashboard(RequestContext& ctx, timetables::DashboardWeeks& weeks) 
     out["membership"] = {{"id", chosen->membership_id}, {"roleLabels", auth::role_labels(chosen->roles)}};
     out["school"] = school_json(db, chosen->school_id);
     // The week holds the host and plain slots of the year: a joint lesson shows and counts once.
-    std::vector<TimetableSlot> week;
+    timetables::DashboardWeeks::Week week;
     if (auto year = setup::current_academic_year(db)) {
       out["academicYear"] = {{"id", year->id}, {"label", year->label()}, {"startYear", year->start_year},
                              {"endYear", year->end_year}};
-      out["timetable"] = weeks.items(db, chosen->school_id, chosen->membership_id, year->id, week);
+      week = weeks.week(db, chosen->school_id, chosen->membership_id, year->id);
     }
-    out["statistics"] = to_json(compute_teacher_statistics(week));
-    return Reply(out);
+    out["statistics"] = to_json(compute_teacher_statistics(week.figures));
+    if (!week.text) return Reply(out);
+    // The week is kept already written: it takes the place of the empty list in the
+    // answer's text. Keys are written once each, and a quote inside a text value is
+    // escaped, so the first `"timetable":[]` is the key's.
+    std::string text = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string empty = "\"timetable\":[]";
+    text.replace(text.find(empty), empty.size(), "\"timetable\":" + *week.text);
+    return Reply::raw_body(200, std::move(text), "application/json; charset=utf-8");
   });
 }
 

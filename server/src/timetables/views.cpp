@@ -137,24 +137,27 @@ json read_dashboard_items(store::Database& db, const std::string& membership_id,
 }
 }  // namespace
 
-json DashboardWeeks::items(store::Database& db, const std::string& school_id, const std::string& membership_id,
-                          const std::string& year_id, std::vector<dashboard::TimetableSlot>& figures) {
+DashboardWeeks::Week DashboardWeeks::week(store::Database& db, const std::string& school_id,
+                                          const std::string& membership_id, const std::string& year_id) {
+  auto read = [&] {
+    Week w;
+    w.text = std::make_shared<const std::string>(read_dashboard_items(db, membership_id, year_id, w.figures)
+                                                    .dump(-1, ' ', false, json::error_handler_t::replace));
+    return w;
+  };
   auto stamp = store::school_stamp(db, school_id);
-  if (!stamp) return read_dashboard_items(db, membership_id, year_id, figures);
+  if (!stamp) return read();
   const std::string key = membership_id + '\n' + year_id;
   {
     std::lock_guard lock(mutex_);
     auto it = kept_.find(key);
-    if (it != kept_.end() && it->second.version == stamp->version) {
-      figures = it->second.figures;
-      return it->second.items;
-    }
+    if (it != kept_.end() && it->second.version == stamp->version) return it->second.week;
   }
-  json items = read_dashboard_items(db, membership_id, year_id, figures);
+  Week w = read();
   std::lock_guard lock(mutex_);
   if (kept_.size() >= kKeptWeeksLimit) kept_.clear();
-  kept_[key] = {stamp->version, items, figures};
-  return items;
+  kept_[key] = {stamp->version, w};
+  return w;
 }
 
 }  // namespace norvane::timetables

@@ -2,6 +2,7 @@
 // Slots as the answers show them: the teacher's list (assignments screen), the class's
 // week, and the teacher dashboard's week with its figures.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -32,14 +33,17 @@ nlohmann::json classroom_items(store::Database& db, const std::string& classroom
 // transaction, so that the version and the slots come from one snapshot.
 class DashboardWeeks {
  public:
-  nlohmann::json items(store::Database& db, const std::string& school_id, const std::string& membership_id,
-                       const std::string& year_id, std::vector<dashboard::TimetableSlot>& figures);
+  struct Week {
+    std::shared_ptr<const std::string> text;  // the items as a JSON array, written once
+    std::vector<dashboard::TimetableSlot> figures;
+  };
+  Week week(store::Database& db, const std::string& school_id, const std::string& membership_id,
+            const std::string& year_id);
 
  private:
   struct Kept {
     std::int64_t version = 0;
-    nlohmann::json items;
-    std::vector<dashboard::TimetableSlot> figures;
+    Week week;
   };
   std::mutex mutex_;
   std::unordered_map<std::string, Kept> kept_;
