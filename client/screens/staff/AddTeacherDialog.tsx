@@ -209,13 +209,16 @@ export function AddTeacherDialog({ schoolId, onClose, onSaved }: AddTeacherDialo
             <Input type="email" value={person.email} onChange={(event) => setField('email')(event.target.value)} />
           </FormField>
           <FormField label="Téléphone" required hint={phone.hint}>
-            <Input
-              inputMode="numeric"
-              value={person.phone}
-              onChange={(event) => setField('phone')(event.target.value)}
-              placeholder="01XXXXXXXX"
-              aria-invalid={phone.invalid || undefined}
-            />
+            {(control) => (
+              <Input
+                {...control}
+                inputMode="numeric"
+                value={person.phone}
+                onChange={(event) => setField('phone')(event.target.value)}
+                placeholder="01XXXXXXXX"
+                aria-invalid={phone.invalid || undefined}
+              />
+            )}
           </FormField>
           <FormField label="NPI" required>
             <Input
