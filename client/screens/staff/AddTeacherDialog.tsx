@@ -233,7 +233,7 @@ export function AddTeacherDialog({ schoolId, onClose, onSaved }: AddTeacherDialo
             <Input type="date" value={person.birthDate} onChange={(event) => setField('birthDate')(event.target.value)} />
           </FormField>
           <FormField label="Genre">
-            <Select value={person.gender} onValueChange={setField('gender')} options={GENDERS} />
+            <Select value={person.gender} onValueChange={setField('gender')} options={GENDERS} placeholder="Sélectionner" />
           </FormField>
           <FormField label="Adresse" className="sm:col-span-2">
             <Textarea
@@ -266,6 +266,7 @@ export function AddTeacherDialog({ schoolId, onClose, onSaved }: AddTeacherDialo
             <Select
               value={person.educationLevel}
               onValueChange={setField('educationLevel')}
+              placeholder="Sélectionner un niveau"
               options={EDUCATION_LEVELS}
               disabled={busy}
             />

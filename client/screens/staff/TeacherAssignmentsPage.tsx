@@ -122,8 +122,14 @@ function SlotTable({ teacher }: { teacher: Teacher }) {
     { id: 'group', header: 'Groupe', cell: (row) => row.group?.name ?? 'Classe entière' },
     { id: 'course', header: 'Matiere', cell: (row) => row.course?.name ?? '-' },
     { id: 'day', header: 'Jour', cell: (row) => row.dayOfWeekLabel || '-' },
-    { id: 'time', header: 'Horaire', cell: (row) => timeRange(row) },
-    { id: 'rate', header: 'Tarif horaire', align: 'right', cell: (row) => hourlyRateText(row.hourlyRate) },
+    { id: 'time', header: 'Horaire', className: 'whitespace-nowrap', cell: (row) => timeRange(row) },
+    {
+      id: 'rate',
+      header: 'Tarif horaire',
+      align: 'right',
+      className: 'whitespace-nowrap',
+      cell: (row) => hourlyRateText(row.hourlyRate),
+    },
     {
       id: 'actions',
       header: 'Actions',

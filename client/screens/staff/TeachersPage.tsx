@@ -52,6 +52,7 @@ function TeacherList({ schoolId, taxEditable }: { schoolId: string; taxEditable:
     {
       id: 'name',
       header: 'Nom',
+      className: 'whitespace-nowrap',
       cell: (row) => (
         <span className="inline-flex items-center gap-2">
           <span className="font-medium text-slate-900">{row.fullname}</span>
