@@ -3,7 +3,8 @@ import { configure, render, screen, waitFor, within } from '@testing-library/rea
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { MemoryRouter } from 'react-router';
-import { installFetch, json, type FakeRequest } from '@/test/fakes';
+import { installFetch, json, setNetwork, type FakeRequest } from '@/test/fakes';
+import { queueStore } from '@/core/offline-queue';
 import { recordedToasts } from '@/test/toasts';
 import { queryClient } from '@/core/query-cache';
 import { utcDateISO } from '@/core/dates';
@@ -419,5 +420,44 @@ describe('adding a teacher', () => {
     await userEvent.click(await within(current()).findByRole('button', { name: "Ajouter à l'établissement" }));
     await waitFor(() => expect(toasts()).toEqual([['error', text]]));
     expect(current()).toHaveAccessibleName('Ajouter un enseignant existant');
+  });
+
+  it('offline, queues the addition and tells it as an existing user, since a queued answer says nothing', async () => {
+    const { fetch, dialog } = await openAdd((f) => {
+      f.routes['GET /api/users/search'] = () =>
+        json(200, { found: true, user: { firstname: 'K', lastname: 'A', email: 'k@a.bj', npi: '2222222222' } });
+    });
+    await userEvent.click(within(dialog).getByRole('button', { name: /Enseignant déjà inscrit sur Norvane/ }));
+    await userEvent.type(within(current()).getByLabelText("NPI ou Email de l'enseignant"), '2222222222{Enter}');
+    const add = await within(current()).findByRole('button', { name: "Ajouter à l'établissement" });
+    setNetwork(false);
+    await userEvent.click(add);
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    expect(recordedToasts).toContainEqual(
+      expect.objectContaining({ kind: 'success', text: "Enseignant ajouté à l'établissement." }),
+    );
+    const queued = (await queueStore.getAll()).map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname]);
+    expect(queued).toEqual([['POST', `${S}/register-teacher`]]);
+    expect(fetch.callsTo(`POST ${S}/register-teacher`)).toHaveLength(0);
+  });
+});
+
+describe('offline edits', () => {
+  it('queues an identity change and marks the row as waiting', async () => {
+    const fetch = serve();
+    renderPage();
+    await userEvent.click(await screen.findByRole('button', { name: 'Modifier Afi Dossou' }));
+    const dialog = await screen.findByRole('dialog', { name: "Modifier l'enseignant" });
+    await userEvent.type(within(dialog).getByLabelText(/Prénom/), 'wa');
+    setNetwork(false);
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    const queued = await queueStore.getAll();
+    expect(
+      queued.map((q) => [q.method, new URL(q.endpoint, 'http://x').pathname, (q.body as { firstname?: string }).firstname]),
+    ).toEqual([['PUT', `/api/teachers/${afi.id}`, 'Afiwa']]);
+    expect(fetch.callsTo(`PUT /api/teachers/${afi.id}`)).toHaveLength(0);
+    const row = screen.getByRole('row', { name: /Afiwa Dossou/ });
+    expect(within(row).getByText('À synchroniser')).toBeInTheDocument();
   });
 });
