@@ -1,5 +1,18 @@
-import { describe, expect, it } from 'vitest';
-import { fitOnPage, timetableFileName } from './timetable-pdf';
+import { describe, expect, it, vi } from 'vitest';
+import { downloadTimetablePdf, fitOnPage, timetableFileName } from './timetable-pdf';
+
+const fakes = vi.hoisted(() => {
+  const pdf = { addImage: vi.fn(), save: vi.fn() };
+  return {
+    pdf,
+    jsPDF: vi.fn(function jsPDF() {
+      return pdf;
+    }),
+    html2canvas: vi.fn(async () => ({ width: 1600, height: 1000, toDataURL: () => 'data:image/png;base64,AAA' })),
+  };
+});
+vi.mock('jspdf', () => ({ jsPDF: fakes.jsPDF }));
+vi.mock('html2canvas', () => ({ default: fakes.html2canvas }));
 import { gridTitle, slotsForGroup } from './timetable-rules';
 
 describe('timetableFileName', () => {
@@ -48,5 +61,22 @@ describe('group filter', () => {
 
   it('names the group in the title', () => {
     expect([gridTitle('6e A', null), gridTitle('6e A', 'Groupe 1')]).toEqual(['6e A', '6e A — Groupe 1']);
+  });
+});
+
+describe('downloadTimetablePdf', () => {
+  it('draws the element at twice its resolution on white and saves an A4 landscape page within the margins', async () => {
+    const element = document.createElement('div');
+    await downloadTimetablePdf(element, 'Terminale  D');
+    expect(fakes.html2canvas).toHaveBeenCalledWith(
+      element,
+      expect.objectContaining({ scale: 2, backgroundColor: '#ffffff', useCORS: true }),
+    );
+    expect(fakes.jsPDF).toHaveBeenCalledWith({ orientation: 'landscape', unit: 'mm', format: 'a4' });
+    const [image, format, x, y, width, height] = fakes.pdf.addImage.mock.calls[0];
+    expect([image, format]).toEqual(['data:image/png;base64,AAA', 'PNG']);
+    // 1600 × 1000 is limited by the width: 277 mm wide, hence 173.13 mm high.
+    expect([x, y, width, height].map((v: number) => Math.round(v * 100) / 100)).toEqual([10, 10, 277, 173.13]);
+    expect(fakes.pdf.save).toHaveBeenCalledWith('emploi-du-temps-Terminale-D.pdf');
   });
 });
