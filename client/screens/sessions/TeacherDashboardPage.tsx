@@ -13,6 +13,7 @@ import { useTeacherDashboard } from '@/services/useTeacherDashboard';
 import { DAY_LABELS, classLabel, greeting, hm, slotState, type SlotState } from '../academics/teacher-week';
 import { useNow } from '../academics/useNow';
 import type { PreparationState } from './offline-preparation';
+import { hoursText } from './teacher-lists';
 import { useOfflinePreparation } from './useOfflinePreparation';
 
 const QUICK_LINKS = [
@@ -112,7 +113,7 @@ function Dashboard({ data }: { data: TeacherDashboardContext }) {
       <CounterGrid className="xl:grid-cols-3">
         <CounterCard label="Mes classes" value={stats.classroomCount ?? 0} icon={<School />} />
         <CounterCard label="Mes cours" value={stats.courseCount ?? 0} icon={<BookOpen />} tone="info" />
-        <CounterCard label="Heures / semaine" value={stats.totalWeeklyHours ?? 0} icon={<Clock />} tone="purple" />
+        <CounterCard label="Heures / semaine" value={hoursText(stats.totalWeeklyHours ?? 0)} icon={<Clock />} tone="purple" />
       </CounterGrid>
 
       <nav aria-label="Accès rapides" className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">

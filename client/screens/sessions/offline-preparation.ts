@@ -155,8 +155,9 @@ async function runWaves(input: PreparationInput, { client, isOffline }: Preparat
 /** Runs the task when the browser is idle (at the latest after 4 s), or after 1.5 s where idleness is unknown. */
 export function whenBrowserIdle(task: () => void): () => void {
   if (typeof window.requestIdleCallback === 'function') {
+    const cancelIdle = window.cancelIdleCallback;
     const handle = window.requestIdleCallback(() => task(), { timeout: IDLE_TIMEOUT_MS });
-    return () => window.cancelIdleCallback(handle);
+    return () => cancelIdle?.call(window, handle);
   }
   const timer = window.setTimeout(task, NO_IDLE_DELAY_MS);
   return () => window.clearTimeout(timer);
