@@ -73,7 +73,8 @@ export function makeColoursReadable(doc: Document, root: HTMLElement): void {
   const view = doc.defaultView;
   if (!view) return;
   const toRgba = colourReader(doc);
-  const elements = [root, ...Array.from(root.querySelectorAll<HTMLElement>('*'))];
+  // The page's own background is read too, from the root and the body.
+  const elements = [doc.documentElement, doc.body, root, ...Array.from(root.querySelectorAll<HTMLElement>('*'))];
   for (const element of elements) {
     const style = view.getComputedStyle(element);
     for (const property of COLOUR_PROPERTIES) {
