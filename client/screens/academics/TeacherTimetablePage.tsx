@@ -13,7 +13,7 @@ import { OfflineDataNotice } from '@/core/query-cache/OfflineDataNotice';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import type { TeacherExtraSession, TeacherTimetableSlot } from '@/core/navigation/teacher-context';
 import { useTeacherDashboard } from '@/services/useTeacherDashboard';
-import { classLabel, hm, openingDay, sessionLink, slotState, weekDays, type WeekDay } from './teacher-week';
+import { ORANGE_BADGE, classLabel, hm, openingDay, sessionLink, slotState, weekDays, type WeekDay } from './teacher-week';
 import { useNow } from './useNow';
 
 /** The teacher's week by day, from which today's sessions start. */
@@ -95,7 +95,11 @@ function DayList({ day, now }: { day: WeekDay; now: Date }) {
         <li key={extra.id}>
           <Card className="flex items-center justify-between gap-3 border-orange-200 bg-orange-50 p-4">
             <SlotText start={extra.startTime} end={extra.endTime} course={extra.course?.name} classroom={classLabel(extra.classroom)} />
-            <Badge tone={extra.type === 'rattrapage' ? 'warning' : 'purple'}>{extra.typeLabel}</Badge>
+            {extra.type === 'rattrapage' ? (
+              <Badge className={ORANGE_BADGE}>{extra.typeLabel}</Badge>
+            ) : (
+              <Badge tone="purple">{extra.typeLabel}</Badge>
+            )}
           </Card>
         </li>
       ))}

@@ -4,6 +4,9 @@
 import { isoWeekday, localDateISO, parseDate } from '@/core/dates';
 import type { TeacherExtraSession, TeacherTimetableSlot } from '@/core/navigation/teacher-context';
 
+/** Extra sessions are orange on the teacher's screens; catch-up sessions carry an orange badge. */
+export const ORANGE_BADGE = 'bg-orange-100 text-orange-800 ring-orange-200';
+
 export type SlotState = 'past' | 'ongoing' | 'upcoming';
 
 export const DAY_LABELS: Record<number, string> = {

@@ -10,7 +10,7 @@ import { isoWeekday, localDateISO } from '@/core/dates';
 import type { TeacherDashboardContext } from '@/core/navigation/teacher-context';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { useTeacherDashboard } from '@/services/useTeacherDashboard';
-import { DAY_LABELS, classLabel, greeting, hm, slotState, type SlotState } from '../academics/teacher-week';
+import { DAY_LABELS, ORANGE_BADGE, classLabel, greeting, hm, slotState, type SlotState } from '../academics/teacher-week';
 import { useNow } from '../academics/useNow';
 import type { PreparationState } from './offline-preparation';
 import { hoursText } from './teacher-lists';
@@ -175,7 +175,7 @@ function TodayCard({ data, now }: { data: TeacherDashboardContext; now: Date }) 
                     {extra.classroom?.fullName} - {extra.typeLabel}
                   </p>
                 </div>
-                <Badge tone="warning">{extra.typeLabel}</Badge>
+                <Badge className={ORANGE_BADGE}>{extra.typeLabel}</Badge>
               </li>
             ))}
           </ul>
