@@ -8,7 +8,7 @@ import { setUpScreenTests } from '@/test/screen-setup';
 import { queryClient } from '@/core/query-cache';
 import { useTeacherSchoolStore } from '@/core/navigation/teacher-school.store';
 import { teacherAreaKeys } from '@/services/teacher-area-keys';
-import { TEACHER_SCHOOL, teacherDashboard } from '../sessions/teacher-fixtures';
+import { TEACHER_SCHOOL, teacherDashboard } from '@/test/teacher-fixtures';
 import TeacherTimetablePage from './TeacherTimetablePage';
 
 vi.mock('sonner', () => import('@/test/toasts'));

@@ -9,7 +9,7 @@ import { queryClient } from '@/core/query-cache';
 import { useTeacherSchoolStore } from '@/core/navigation/teacher-school.store';
 import { teacherAreaKeys } from '@/services/teacher-area-keys';
 import { resetPreparations } from './offline-preparation';
-import { MEMBERSHIP, TEACHER_SCHOOL, teacherDashboard, week } from './teacher-fixtures';
+import { MEMBERSHIP, TEACHER_SCHOOL, teacherDashboard, week } from '@/test/teacher-fixtures';
 import TeacherClassesPage from './TeacherClassesPage';
 import TeacherCoursesPage from './TeacherCoursesPage';
 import TeacherDashboardPage from './TeacherDashboardPage';
