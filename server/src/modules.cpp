@@ -27,6 +27,7 @@
   FAMILY(student_lists)          \
   FAMILY(payment_report)         \
   FAMILY(notifications)          \
+  FAMILY(teachers)               \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -45,7 +46,8 @@
   SEEDED(payroll_settings)              \
   SEEDED(enrolment)                     \
   SEEDED(parents)                       \
-  SEEDED(notifications)
+  SEEDED(notifications)                 \
+  SEEDED(teachers)
 
 namespace norvane {
 
