@@ -28,6 +28,7 @@
   FAMILY(payment_report)         \
   FAMILY(notifications)          \
   FAMILY(teachers)               \
+  FAMILY(timetables)             \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -47,7 +48,8 @@
   SEEDED(enrolment)                     \
   SEEDED(parents)                       \
   SEEDED(notifications)                 \
-  SEEDED(teachers)
+  SEEDED(teachers)                      \
+  SEEDED(timetables)
 
 namespace norvane {
 

@@ -100,6 +100,8 @@ TEST(Classrooms, UpdateAndDeleteByIdFollowTheClassSchoolAndRoles) {
   EXPECT_EQ(s.patch("/api/classrooms/" + tle_d, json{{"level", "Tle"}, {"series", "A2"}, {"section", "1"}}, director)
                 .status,
             409);
+  // The demo's week of the class goes first: a class with live slots stays.
+  s.app().db->execute("DELETE FROM timetable_slots WHERE classroom_id = ?", {tle_d});
   auto deleted = s.request("DELETE", "/api/classrooms/" + tle_d, std::nullopt, bearer(director));
   EXPECT_EQ(deleted.status, 200);
   EXPECT_EQ(s.get("/api/classrooms/" + tle_d + "/groups", director).status, 404);

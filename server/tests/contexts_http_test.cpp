@@ -1,6 +1,8 @@
 // Management and teacher contexts, academic years, notifications, and the access helper.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "auth/roles.hpp"
 #include "http/context.hpp"
 #include "http/errors.hpp"
@@ -88,8 +90,15 @@ TEST(TeacherDashboard, DescribesTheTeachersMembership) {
   auto membership = s.app().db->query_one("SELECT id FROM memberships WHERE user_id = ?",
                                           {s.user_id("enseignant@demo.norvane.test")});
   EXPECT_EQ(a.body["membership"]["id"], membership->text("id"));
-  EXPECT_EQ(a.body["statistics"], (json{{"classroomCount", 0}, {"courseCount", 0}, {"totalWeeklyHours", 0}}));
-  EXPECT_EQ(a.body["timetable"], json::array());
+  // The figures are those of the week shown (the demo gives the teacher one).
+  double hours = 0;
+  std::set<std::string> classes;
+  for (const auto& slot : a.body["timetable"]) {
+    hours += slot["hoursNumber"].get<double>();
+    classes.insert(slot["classroom"]["id"].get<std::string>());
+  }
+  EXPECT_DOUBLE_EQ(a.body["statistics"]["totalWeeklyHours"].get<double>(), hours);
+  EXPECT_EQ(a.body["statistics"]["classroomCount"], classes.size());
   EXPECT_EQ(a.body["extraSessions"], json::array());
 
   // The membership id selects the same context.
@@ -103,13 +112,13 @@ TEST(TeacherDashboard, RefusesSchoolsAndMembershipsThatAreNotTheTeachers) {
   std::string teacher = s.token_for("enseignant@demo.norvane.test");
   auto director_membership = s.app().db->query_one("SELECT id FROM memberships WHERE user_id = ?",
                                                    {s.user_id("prof-directeur@demo.norvane.test")});
-  for (std::string query : {"schoolId=" + s.school_id(kSaintMichel), "membershipId=" + director_membership->text("id")}) {
-    auto a = s.get("/api/dashboard/teacher?" + query, teacher);
-    EXPECT_EQ(a.body["hasAccess"], false) << query;
-    EXPECT_TRUE(a.body["school"].is_null());
-    EXPECT_TRUE(a.body["membership"].is_null());
-    EXPECT_EQ(a.body["availableSchools"].size(), 1u);  // to switch to the teacher's own school
-  }
+  auto a = s.get("/api/dashboard/teacher?schoolId=" + s.school_id(kSaintMichel), teacher);
+  EXPECT_EQ(a.body["hasAccess"], false);
+  EXPECT_TRUE(a.body["school"].is_null());
+  EXPECT_TRUE(a.body["membership"].is_null());
+  EXPECT_EQ(a.body["availableSchools"].size(), 1u);  // to switch to the teacher's own school
+  // Another teacher's membership is refused outright: a teacher never sees another's week.
+  EXPECT_EQ(s.get("/api/dashboard/teacher?membershipId=" + director_membership->text("id"), teacher).status, 403);
   auto director = s.get("/api/dashboard/teacher", s.token_for("directeur@demo.norvane.test"));
   EXPECT_EQ(director.body["hasAccess"], false);
   EXPECT_EQ(director.body["message"], "Vous n'êtes enseignant dans aucun établissement.");

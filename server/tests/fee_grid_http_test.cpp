@@ -191,6 +191,7 @@ TEST(FeeGrid, ADeletedClassTakesItsFeesAlong) {
   };
   ASSERT_EQ(count("classroom_fees"), 1);
   ASSERT_GT(count("classroom_fee_installments"), 0);
+  s.app().db->execute("DELETE FROM timetable_slots WHERE classroom_id = ?", {tle});  // the demo's week of the class
   ASSERT_EQ(s.request("DELETE", "/api/classrooms/" + tle, std::nullopt, bearer(director)).status, 200);
   EXPECT_EQ(count("classroom_fees"), 0);
   EXPECT_EQ(count("classroom_fee_installments"), 0);

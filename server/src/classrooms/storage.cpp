@@ -12,6 +12,9 @@ namespace norvane::classrooms {
 
 namespace {
 const std::string kColumns = "id, school_id, level, series, section";
+// The live timetable slots of the group `g` (deleted ones keep their group for history).
+constexpr const char* kLiveSlotCount =
+    "(SELECT COUNT(*) FROM timetable_slots t WHERE t.group_id = g.id AND t.deleted_at IS NULL) AS slots";
 
 Classroom from_row(const store::Row& row) {
   return {row.text("id"), row.text("school_id"),
@@ -109,10 +112,12 @@ void update_classroom(store::Database& db, const std::string& id, const ClassIde
 }
 
 std::optional<std::string> deletion_blocker(store::Database& db, const std::string& classroom_id) {
-  // Timetable slots, assessments and report cards will each add their check here as
-  // their tables appear.
+  // Assessments and report cards will each add their check here as their tables appear.
   if (db.query_one("SELECT id FROM registrations WHERE classroom_id = ? LIMIT 1", {classroom_id}))
     return "Cette classe a des élèves inscrits : elle ne peut pas être supprimée.";
+  if (db.query_one("SELECT id FROM timetable_slots WHERE classroom_id = ? AND deleted_at IS NULL LIMIT 1",
+                   {classroom_id}))
+    return "Cette classe a des créneaux d'emploi du temps : supprimez-les avant de supprimer la classe.";
   return std::nullopt;
 }
 
@@ -158,18 +163,20 @@ std::vector<std::pair<std::string, std::int64_t>> series_usage(store::Database& 
 
 std::vector<Group> groups_of_classroom(store::Database& db, const std::string& classroom_id) {
   std::vector<Group> out;
-  // Timetable slots do not exist yet: no group is used by one.
-  for (const auto& row :
-       db.query("SELECT id, classroom_id, name FROM classroom_groups WHERE classroom_id = ? ORDER BY LOWER(name), id",
-                {classroom_id}))
-    out.push_back({row.text("id"), row.text("classroom_id"), row.text("name"), 0});
+  for (const auto& row : db.query("SELECT g.id AS id, g.classroom_id AS classroom_id, g.name AS name, " +
+                                      std::string(kLiveSlotCount) +
+                                      " FROM classroom_groups g WHERE g.classroom_id = ? ORDER BY LOWER(g.name), g.id",
+                                  {classroom_id}))
+    out.push_back({row.text("id"), row.text("classroom_id"), row.text("name"), row.integer("slots")});
   return out;
 }
 
 std::optional<Group> find_group(store::Database& db, const std::string& id) {
-  auto row = db.query_one("SELECT id, classroom_id, name FROM classroom_groups WHERE id = ?", {id});
+  auto row = db.query_one("SELECT g.id AS id, g.classroom_id AS classroom_id, g.name AS name, " +
+                              std::string(kLiveSlotCount) + " FROM classroom_groups g WHERE g.id = ?",
+                          {id});
   if (!row) return std::nullopt;
-  return Group{row->text("id"), row->text("classroom_id"), row->text("name"), 0};
+  return Group{row->text("id"), row->text("classroom_id"), row->text("name"), row->integer("slots")};
 }
 
 bool group_name_taken(store::Database& db, const std::string& classroom_id, const std::string& name,

@@ -13,6 +13,8 @@
 #include "recruitment_settings/storage.hpp"
 #include "registration_settings/storage.hpp"
 #include "setup/schools.hpp"
+#include "timetables/storage.hpp"
+#include "timetables/views.hpp"
 
 namespace norvane::dashboard {
 
@@ -137,6 +139,21 @@ Reply teacher_dashboard(RequestContext& ctx) {
         if (m.school_id == *school_id) chosen = &m;
       }
     }
+    // Another membership than the caller's teaching ones: the caller's own (which then
+    // teaches nowhere), or a teacher seen by the management of that school; 403 otherwise.
+    std::optional<SchoolAccess> viewed;
+    if (membership_id && !membership_id->empty() && !chosen) {
+      auto target = timetables::find_member(db, *membership_id);
+      auto mine = target ? auth::membership_in_school(db, ctx.user_id(), target->school_id) : std::nullopt;
+      if (!mine || (mine->membership_id != target->id && !auth::role_tests::management.passes(mine->roles)))
+        http::forbidden("Vous ne pouvez consulter que votre propre tableau de bord.");
+      if (mine->membership_id != target->id &&
+          std::find(target->roles.begin(), target->roles.end(), auth::ROLE_TEACHER) != target->roles.end()) {
+        viewed = SchoolAccess{target->school_id, mine->school_name, target->id, target->roles};
+        chosen = &*viewed;
+        out["user"] = {{"id", target->user_id}, {"firstname", target->firstname}, {"lastname", target->lastname}};
+      }
+    }
     bool asked = (membership_id && !membership_id->empty()) || (school_id && !school_id->empty());
     if (!asked && !schools.empty()) chosen = &schools.front();
     if (!chosen) {
@@ -149,12 +166,13 @@ Reply teacher_dashboard(RequestContext& ctx) {
     out["message"] = nullptr;
     out["membership"] = {{"id", chosen->membership_id}, {"roleLabels", auth::role_labels(chosen->roles)}};
     out["school"] = school_json(db, chosen->school_id);
-    if (auto year = setup::current_academic_year(db))
+    // The week holds the host and plain slots of the year: a joint lesson shows and counts once.
+    std::vector<TimetableSlot> week;
+    if (auto year = setup::current_academic_year(db)) {
       out["academicYear"] = {{"id", year->id}, {"label", year->label()}, {"startYear", year->start_year},
                              {"endYear", year->end_year}};
-    // Timetables are not stored yet: the teacher's week is truly empty until they are,
-    // and the figures are computed from it.
-    std::vector<TimetableSlot> week;
+      out["timetable"] = timetables::dashboard_items(db, chosen->membership_id, year->id, week);
+    }
     out["statistics"] = to_json(compute_teacher_statistics(week));
     return Reply(out);
   });
