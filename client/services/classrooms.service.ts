@@ -111,6 +111,8 @@ export const classroomsPageKey = (schoolId: string, filters: { search: string; p
   ['classrooms', schoolId, filters] as const;
 /** The class picker of a page: every class, or those of one year. */
 export const classroomsAllKey = (schoolId: string, yearId?: string | null) => ['classrooms', schoolId, yearId ?? 'all'] as const;
+/** Every class of the school, for the assignment form. */
+export const schoolClassroomsKey = (schoolId: string) => ['school-classrooms', schoolId] as const;
 export const classroomGroupsKey = (classroomId: string) => ['classroom-groups', classroomId] as const;
 export const classroomGroupStudentsKey = (classroomId: string) => ['classroom-group-students', classroomId] as const;
 export const classroomTimetablesKey = (classroomId: string) => ['classroom-timetables', classroomId] as const;

@@ -75,7 +75,10 @@ const school = (schoolId: string) => `/api/schools/${encodeURIComponent(schoolId
 
 export const teacherRecruitmentSettingsKey = (schoolId: string) => ['teacher-recruitment-settings', schoolId] as const;
 export const teacherRequiredDocumentsKey = (schoolId: string) => ['teacher-required-documents', schoolId] as const;
-export const payrollSettingsKey = (schoolId: string, yearId: string) => ['payroll-settings', schoolId, yearId] as const;
+/** One year's settings; without a year, those of the year the service chooses. The key of the
+ * school alone is also the prefix of every year's key. */
+export const payrollSettingsKey = (schoolId: string, yearId?: string) =>
+  yearId ? (['payroll-settings', schoolId, yearId] as const) : (['payroll-settings', schoolId] as const);
 
 // ---- recruitment -----------------------------------------------------------
 
@@ -124,8 +127,10 @@ export function deleteTeacherRequiredDocument(id: string): Promise<unknown> {
 
 // ---- payroll ---------------------------------------------------------------
 
-export function getPayrollSettings(schoolId: string, yearId: string): Promise<PayrollSettingsAnswer> {
-  return api.get<PayrollSettingsAnswer>(`${school(schoolId)}/payroll-settings?yearId=${encodeURIComponent(yearId)}`);
+/** The settings of the given year, or of the year the service chooses when none is given. */
+export function getPayrollSettings(schoolId: string, yearId?: string): Promise<PayrollSettingsAnswer> {
+  const query = yearId ? `?yearId=${encodeURIComponent(yearId)}` : '';
+  return api.get<PayrollSettingsAnswer>(`${school(schoolId)}/payroll-settings${query}`);
 }
 
 export function savePayrollSettings(schoolId: string, body: SavePayrollSettings): Promise<{ message?: string }> {

@@ -27,6 +27,7 @@
   FAMILY(student_lists)          \
   FAMILY(payment_report)         \
   FAMILY(notifications)          \
+  FAMILY(teachers)               \
   FAMILY(timetables)             \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -47,6 +48,7 @@
   SEEDED(enrolment)                     \
   SEEDED(parents)                       \
   SEEDED(notifications)                 \
+  SEEDED(teachers)                      \
   SEEDED(timetables)
 
 namespace norvane {

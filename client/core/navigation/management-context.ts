@@ -7,6 +7,8 @@ export interface AvailableSchool {
   name: string;
   /** Names of the user's roles in that school. */
   roleLabels?: string[];
+  /** Codes of the user's roles in that school ("ROLE_DIRECTOR"). */
+  roles?: string[];
 }
 
 export interface ManagementContext {

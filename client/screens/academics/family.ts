@@ -5,7 +5,11 @@ import type { ScreenFamily } from '@/core/navigation/families';
 export const academicsFamily: ScreenFamily = {
   name: 'academics',
   routes: {
-    management: [{ path: 'classes', load: () => import('./ClassroomsPage') }],
+    management: [
+      { path: 'classes', load: () => import('./ClassroomsPage') },
+      { path: 'emplois-du-temps', load: () => import('./TimetablesPage') },
+    ],
+    teacher: [{ path: 'emploi-du-temps', load: () => import('./TeacherTimetablePage'), offline: true }],
   },
   menu: {
     management: [

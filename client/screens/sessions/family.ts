@@ -5,6 +5,13 @@ import { isDirector, isSessionFollower } from '@/core/roles';
 
 export const sessionsFamily: ScreenFamily = {
   name: 'sessions',
+  routes: {
+    teacher: [
+      { path: 'dashboard', load: () => import('./TeacherDashboardPage'), offline: true },
+      { path: 'classes', load: () => import('./TeacherClassesPage'), offline: true },
+      { path: 'cours', load: () => import('./TeacherCoursesPage'), offline: true },
+    ],
+  },
   menu: {
     management: [
       { group: 'pedagogy', order: 60, label: 'Séances suppl.', path: '/seances-supplementaires', visibleTo: isSessionFollower },

@@ -57,7 +57,8 @@ function PayrollEditor({ schoolId, yearId }: { schoolId: string; yearId: string 
       // Queued offline, the API client has already said so.
       if (isQueuedOffline(result)) return;
       toast.success('Parametres de remuneration enregistres');
-      void queryClient.invalidateQueries({ queryKey: payrollSettingsKey(schoolId, yearId) });
+      // Every copy of the school's settings, the year-less one of the assignment form too.
+      void queryClient.invalidateQueries({ queryKey: payrollSettingsKey(schoolId) });
     },
     onError: (error) => toast.error(errorText(error)),
   });

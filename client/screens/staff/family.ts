@@ -5,6 +5,12 @@ import { isDirector, isPedagogyManager } from '@/core/roles';
 
 export const staffFamily: ScreenFamily = {
   name: 'staff',
+  routes: {
+    management: [
+      { path: 'enseignants', load: () => import('./TeachersPage') },
+      { path: 'enseignants/affectations', load: () => import('./TeacherAssignmentsPage'), allow: isPedagogyManager },
+    ],
+  },
   menu: {
     management: [
       { group: 'teams', order: 10, label: 'Personnel', path: '/equipes/personnel', visibleTo: isDirector },

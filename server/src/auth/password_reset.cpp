@@ -6,7 +6,9 @@
 
 namespace norvane::auth {
 
-std::optional<std::string> create_reset_token(store::Database& db, const std::string& user_id) {
+std::optional<std::string> create_reset_token(store::Database& db, const std::string& user_id,
+                                              std::int64_t valid_seconds) {
+  if (valid_seconds <= 0) valid_seconds = kResetTokenSeconds;
   return db.write([&]() -> std::optional<std::string> {
     std::int64_t now = clock::now_seconds();
     auto recent = db.query_one(
@@ -16,7 +18,7 @@ std::optional<std::string> create_reset_token(store::Database& db, const std::st
     std::string token = crypto::random_token(32);
     db.execute(
         "INSERT INTO password_reset_tokens (id, user_id, token_hash, expires_at, created_at) VALUES (?, ?, ?, ?, ?)",
-        {crypto::uuid_v4(), user_id, crypto::sha256_hex(token), clock::iso_utc(now + kResetTokenSeconds),
+        {crypto::uuid_v4(), user_id, crypto::sha256_hex(token), clock::iso_utc(now + valid_seconds),
          clock::iso_utc(now)});
     return token;
   });

@@ -11,8 +11,10 @@ inline constexpr int kMaxResetMailsPerWindow = 3;
 inline constexpr std::int64_t kResetMailWindowSeconds = 15 * 60;
 
 // A new token for the user, or nullopt when too many were asked for recently (the
-// caller answers the same either way).
-std::optional<std::string> create_reset_token(store::Database& db, const std::string& user_id);
+// caller answers the same either way). A reset link is valid 30 minutes; the link that
+// opens a new account lives longer (`valid_seconds`).
+std::optional<std::string> create_reset_token(store::Database& db, const std::string& user_id,
+                                              std::int64_t valid_seconds = 0);
 
 struct ResetTicket {
   std::string token_id;

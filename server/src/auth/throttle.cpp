@@ -24,6 +24,15 @@ std::pair<std::int64_t, std::int64_t> count(store::Database& db, const std::stri
 
 }  // namespace
 
+std::optional<std::int64_t> count_use(store::Database& db, const std::string& key, int limit,
+                                      std::int64_t window_seconds, std::int64_t now) {
+  return db.write([&]() -> std::optional<std::int64_t> {
+    auto [uses, start] = count(db, key, now, window_seconds);
+    if (uses <= limit) return std::nullopt;
+    return std::max<std::int64_t>(1, start + window_seconds - now);
+  });
+}
+
 std::optional<std::int64_t> LoginThrottle::attempt(store::Database& db, const std::string& key,
                                                    const std::string& address, std::int64_t now) {
   return db.write([&]() -> std::optional<std::int64_t> {

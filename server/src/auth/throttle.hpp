@@ -17,6 +17,12 @@ struct ThrottleLimits {
   std::int64_t window_seconds = 15 * 60;
 };
 
+// Counts one use of `key` (any throttled action other than sign-in, e.g. a per-user search)
+// in windows of `window_seconds`: answers the seconds to wait once the uses of the window
+// exceed `limit`. Its windows are purged with the sign-in ones.
+std::optional<std::int64_t> count_use(store::Database& db, const std::string& key, int limit,
+                                      std::int64_t window_seconds, std::int64_t now);
+
 class LoginThrottle {
  public:
   explicit LoginThrottle(ThrottleLimits limits = {}) : limits_(limits) {}

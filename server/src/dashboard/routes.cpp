@@ -28,7 +28,10 @@ using http::RequestContext;
 nlohmann::json school_choices(const std::vector<SchoolAccess>& memberships) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& m : memberships)
-    out.push_back({{"id", m.school_id}, {"name", m.school_name}, {"roleLabels", auth::role_labels(m.roles)}});
+    out.push_back({{"id", m.school_id},
+                   {"name", m.school_name},
+                   {"roles", m.roles},
+                   {"roleLabels", auth::role_labels(m.roles)}});
   return out;
 }
 
