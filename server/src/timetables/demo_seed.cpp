@@ -257,7 +257,7 @@ int seed_school_week(store::Database& db, const std::string& school_id, const st
 }
 
 void register_seed(seed::SeedPlan& plan) {
-  plan.add({"timetables", {"accounts", "classrooms", "payroll-settings"}, seed_timetables});
+  plan.add({"timetables", {"accounts", "classrooms", "payroll-settings", "teachers"}, seed_timetables});
 }
 
 }  // namespace norvane::timetables
