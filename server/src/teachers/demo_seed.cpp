@@ -3,13 +3,15 @@
 // have class teachers who teach every primary subject; secondary courses are spread over
 // two or three teachers each so that nobody needs more than about 24 hours a week once
 // the classes get their timetables. Contracts: mostly active vacataires and permanents,
-// two APE and one draft. The added accounts have no usable password (their holders would
-// set one through "Mot de passe oublié").
+// two APE and one draft. The added accounts share one password hash: the demo password
+// when one is chosen (they are not listed with the demo accounts), else a random one that
+// nobody knows.
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "auth/accounts.hpp"
+#include "auth/passwords.hpp"
 #include "auth/roles.hpp"
 #include "classrooms/catalogue.hpp"
 #include "seed/demo.hpp"
@@ -103,6 +105,8 @@ void seed_teachers(seed::DemoRun& run) {
   const auto year = setup::current_academic_year(db);
   const std::string now = clock::now_iso();
   const auto& people = roster();
+  // argon2id is slow by design: one hash serves every added account.
+  const std::string password_hash = auth::hash_password(run.password ? *run.password : seed::random_password());
 
   std::vector<std::string> memberships;
   for (std::size_t i = 0; i < people.size(); ++i) {
@@ -116,7 +120,7 @@ void seed_teachers(seed::DemoRun& run) {
     } else {
       user_id = auth::create_account(
           db, {p.email, std::to_string(2020304100LL + static_cast<long long>(i)), p.firstname, p.lastname,
-               auth::kUnusablePasswordHash});
+               password_hash});
       set_person_details(db, user_id, {phone, std::nullopt, std::string(p.gender), std::string("Cotonou")});
       membership_id = auth::add_membership(db, user_id, school, {std::string(auth::ROLE_TEACHER)}, now);
     }
