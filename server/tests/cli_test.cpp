@@ -123,7 +123,7 @@ TEST(Cli, BackupWritesAReadableDatabase) {
   auto run = run_program(dir, "backup --data " + quoted(data) + " --out " + quoted(out));
   ASSERT_EQ(run.status, 0) << run.output;
   auto copy = store::Database::open_sqlite(out.string());
-  EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 10);
+  EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 34);
   EXPECT_NE(run_program(dir, "backup --data " + quoted(dir.path() / "none") + " --out x.db").status, 0);
 }
 
@@ -196,7 +196,7 @@ TEST(CliOnPostgres, MigrateSeedCreateUserAndBackup) {
   EXPECT_EQ(backup.output.find(password), std::string::npos) << "the password is never printed";
 
   auto database = store::open_database(pg.url(), "", 2);
-  EXPECT_EQ(database->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 11);  // 10 of the demo and the one created
+  EXPECT_EQ(database->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 35);  // 34 of the demo and the one created
   EXPECT_TRUE(database->query_one("SELECT id FROM users WHERE email = 'awa@ecole.bj'"));
   database.reset();
   // NORVANE_DB names the database too.

@@ -28,7 +28,10 @@ TEST(DirectorDashboard, AnswersTheRequestedSchoolOfAManager) {
   EXPECT_EQ(first.body["school"]["city"], "Cotonou");
   ASSERT_EQ(first.body["availableSchools"].size(), 2u);
   EXPECT_EQ(first.body["availableSchools"][0],
-            (json{{"id", s.school_id(kLaureats)}, {"name", kLaureats}, {"roleLabels", {"Directeur"}}}));
+            (json{{"id", s.school_id(kLaureats)},
+                   {"name", kLaureats},
+                   {"roles", {"ROLE_DIRECTOR"}},
+                   {"roleLabels", {"Directeur"}}}));
 
   auto second = s.get("/api/dashboard/director?schoolId=" + s.school_id(kSaintMichel), token);
   EXPECT_EQ(second.body["hasAccess"], true);

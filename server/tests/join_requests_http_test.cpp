@@ -17,7 +17,7 @@ TEST(JoinRequests, HeadsDecideOnceAndApprovalGrantsTheRoles) {
   const std::string school = s.school_id(kLaureats);
   auto dashboard = [&] { return s.get("/api/dashboard/director?schoolId=" + school, director).body; };
   auto before = dashboard();
-  EXPECT_EQ(before["statistics"], (json{{"totalStaff", 8}, {"teacherCount", 2}, {"pendingRequestsCount", 2}}));
+  EXPECT_EQ(before["statistics"], (json{{"totalStaff", 32}, {"teacherCount", 26}, {"pendingRequestsCount", 2}}));
   ASSERT_EQ(before["pendingRequests"].size(), 2u);
   EXPECT_EQ(before["school"]["phone1"], "+229 21 30 45 67");
   EXPECT_EQ(before["user"]["firstname"], "Étienne");
@@ -44,7 +44,7 @@ TEST(JoinRequests, HeadsDecideOnceAndApprovalGrantsTheRoles) {
   EXPECT_EQ(s.post(reject + "/approve", json::object(), director).status, 409);
 
   auto after = dashboard();
-  EXPECT_EQ(after["statistics"], (json{{"totalStaff", 9}, {"teacherCount", 3}, {"pendingRequestsCount", 0}}));
+  EXPECT_EQ(after["statistics"], (json{{"totalStaff", 33}, {"teacherCount", 27}, {"pendingRequestsCount", 0}}));
   EXPECT_EQ(after["pendingRequests"], json::array());
   // The approved teacher is now a member with the requested role; the rejected person is not.
   auto member = s.app().db->query_one(

@@ -302,7 +302,7 @@ TEST(DemoSeed, CreatesTheDemoOnceOnly) {
         ->text("c");
   };
   std::string before = counts();
-  EXPECT_EQ(before, "10/2/9/31/2");  // 8 staff and 2 people asking to join
+  EXPECT_EQ(before, "34/2/33/31/2");  // 8 staff, 24 more teachers and 2 people asking to join
   EXPECT_FALSE(seed::seed_demo(*db, std::string("another-password")).created);
   EXPECT_EQ(counts(), before);
   // Stored hashes are argon2id, never the password.
@@ -326,6 +326,6 @@ TEST(Backup, WritesAReadableConsistentCopy) {
   stop = true;
   writer.join();
   auto copy = store::Database::open_sqlite((dir.path() / "copy.db").string());
-  EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 10);
+  EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 34);
   EXPECT_EQ(copy->query_one("PRAGMA integrity_check")->text("integrity_check"), "ok");
 }

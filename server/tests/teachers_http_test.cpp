@@ -45,16 +45,18 @@ json by_email(const json& list, const std::string& email) {
 
 std::string membership_of(TestService& s, const std::string& email, const std::string& school) {
   return s.app()
-      .db->query_one("SELECT m.id AS id FROM memberships m JOIN users u ON u.id = m.user_id "
-                     "WHERE u.email = ? AND m.school_id = ?",
-                     {email, s.school_id(school)})
+      .db
+      ->query_one(
+          "SELECT m.id AS id FROM memberships m JOIN users u ON u.id = m.user_id "
+          "WHERE u.email = ? AND m.school_id = ?",
+          {email, s.school_id(school)})
       ->text("id");
 }
 
 json new_teacher(const std::string& email, const std::string& npi) {
-  return {{"firstname", "Aïcha"},       {"lastname", "Bello"},       {"email", email},
-          {"phone", "0166112233"},      {"npi", npi},                {"educationLevel", "licence"},
-          {"diploma", "Licence en SVT"}, {"subjects", "SVT"},        {"yearsOfExperience", 4}};
+  return {{"firstname", "Aïcha"},        {"lastname", "Bello"}, {"email", email},
+          {"phone", "0166112233"},       {"npi", npi},          {"educationLevel", "licence"},
+          {"diploma", "Licence en SVT"}, {"subjects", "SVT"},   {"yearsOfExperience", 4}};
 }
 
 json edit_body(const json& teacher) {
@@ -135,12 +137,17 @@ TEST(Teachers, SearchFoldsCaseAndAccentsAndFiltersByCourse) {
     bool finds_herve;
   };
   const Case cases[] = {
-      {"search=KPADONOU", true},          {"search=herve", true},
-      {"search=" + encode("Hervé Kpa"), true},  {"search=kpadonou%20herve", true},
-      {"search=1020304007", true},         {"search=ENSEIGNANT%40demo", true},
+      {"search=KPADONOU", true},
+      {"search=herve", true},
+      {"search=" + encode("Hervé Kpa"), true},
+      {"search=kpadonou%20herve", true},
+      {"search=1020304007", true},
+      {"search=ENSEIGNANT%40demo", true},
       {"search=" + phone.substr(3), false},  // another teacher's phone
-      {"courseId=PCT", true},              {"courseId=SVT", false},
-      {"search=kpadonou&courseId=MATH", true}, {"search=kpadonou&courseId=HG", false},
+      {"courseId=PCT", true},
+      {"courseId=SVT", false},
+      {"search=kpadonou&courseId=MATH", true},
+      {"search=kpadonou&courseId=HG", false},
       {"search=%25", false},
   };
   for (const auto& c : cases) {
@@ -259,8 +266,7 @@ TEST(Teachers, CoursesAreReplacedByTheListSent) {
     EXPECT_EQ(a.status, c.status) << c.sent << " " << a.raw;
     json ids = json::array();
     const json teacher = by_email(s.get(teachers_path(s, kLaureats), dean).body, kTeacher);
-    for (const auto& course : teacher["courses"])
-      ids.push_back(course["id"]);
+    for (const auto& course : teacher["courses"]) ids.push_back(course["id"]);
     EXPECT_EQ(ids, c.courses) << c.sent;
   }
 }
@@ -332,7 +338,8 @@ TEST(Teachers, RegisterANewPersonOpensAnAccountWithASetPasswordLink) {
   ASSERT_EQ(b.status, 201) << b.raw;
   const std::string first_ref = contract->text("reference"), second_ref = b.body["contractReference"];
   EXPECT_EQ(std::stoi(second_ref.substr(8)), std::stoi(first_ref.substr(8)) + 1);
-  EXPECT_TRUE(db.query_one("SELECT salary FROM teacher_contracts WHERE reference = ?", {second_ref})->is_null("salary"));
+  EXPECT_TRUE(
+      db.query_one("SELECT salary FROM teacher_contracts WHERE reference = ?", {second_ref})->is_null("salary"));
 }
 
 TEST(Teachers, RegisterMatchesExistingPeopleAndNeverRewritesThem) {
@@ -447,15 +454,12 @@ TEST(Teachers, UserSearchIsForManagersAndAnswersOneExactIdentity) {
     std::optional<std::string> email;  // the account found; nullopt: found false
   };
   const Case cases[] = {
-      {"1020304007", kTeacher},
-      {"ENSEIGNANT@Demo.Norvane.TEST", kTeacher},
-      {" 1020304003 ", kAccountant},
-      {"0155443322", kAccountant},
-      {"2290155443322", kAccountant},
-      {"102030400", std::nullopt},        // part of an NPI
-      {"enseignant@demo", std::nullopt},  // part of an e-mail
-      {"Kpadonou", std::nullopt},         // names are not identifiers
-      {"0177000000", std::nullopt},       // a phone two accounts share
+      {"1020304007", kTeacher},          {"ENSEIGNANT@Demo.Norvane.TEST", kTeacher},
+      {" 1020304003 ", kAccountant},     {"0155443322", kAccountant},
+      {"2290155443322", kAccountant},    {"102030400", std::nullopt},  // part of an NPI
+      {"enseignant@demo", std::nullopt},                               // part of an e-mail
+      {"Kpadonou", std::nullopt},                                      // names are not identifiers
+      {"0177000000", std::nullopt},                                    // a phone two accounts share
   };
   for (const auto& c : cases) {
     auto a = search(c.identifier, director);
@@ -525,8 +529,7 @@ TEST(Teachers, AccessAcrossSchoolsAndRoles) {
       {"teacher lists", "GET", teachers_path(s, kLaureats), nullptr, s.token_for(kTeacher), 403},
       {"nobody lists", "GET", teachers_path(s, kLaureats), nullptr, "", 401},
       {"dean edits another school's teacher", "PUT", "/api/teachers/" + michel_teacher, identity, dean, 404},
-      {"dean sets another school's courses", "PUT", "/api/teachers/" + michel_teacher + "/courses", courses, dean,
-       404},
+      {"dean sets another school's courses", "PUT", "/api/teachers/" + michel_teacher + "/courses", courses, dean, 404},
       {"a membership that is not a teacher's", "PUT", "/api/teachers/" + accountant_membership + "/courses", courses,
        dean, 404},
       {"an unknown id", "PUT", "/api/teachers/nope/courses", courses, dean, 404},
@@ -535,8 +538,8 @@ TEST(Teachers, AccessAcrossSchoolsAndRoles) {
        s.token_for("secretaire@demo.norvane.test"), 403},
       {"teacher adds", "POST", register_path(s, kLaureats), new_teacher("t@exemple.bj", "5550000701"),
        s.token_for(kTeacher), 403},
-      {"dean adds in another school", "POST", register_path(s, kSaintMichel),
-       new_teacher("t@exemple.bj", "5550000701"), dean, 404},
+      {"dean adds in another school", "POST", register_path(s, kSaintMichel), new_teacher("t@exemple.bj", "5550000701"),
+       dean, 404},
       {"director sets the second school's courses", "PUT", "/api/teachers/" + michel_teacher + "/courses", courses,
        director, 200},
   };
@@ -593,15 +596,16 @@ TEST(Teachers, DemoSchoolHasATeacherForEveryCourseOfItsSyllabiAndVariedContracts
     const char* status;
     int at_least;
   };
-  const Count counts[] = {{"vacataire", "active", 5}, {"permanent", "active", 3}, {"ape", "active", 1},
-                          {"vacataire", "draft", 1}};
+  const Count counts[] = {
+      {"vacataire", "active", 5}, {"permanent", "active", 3}, {"ape", "active", 1}, {"vacataire", "draft", 1}};
   for (const auto& c : counts) {
     auto n = db.query_one("SELECT COUNT(*) AS n FROM teacher_contracts WHERE school_id = ? AND type = ? AND status = ?",
                           {school, c.type, c.status});
     EXPECT_GE(n->integer("n"), c.at_least) << c.type << " " << c.status;
   }
-  EXPECT_TRUE(db.query("SELECT 1 FROM teacher_contracts WHERE type = 'permanent' AND (salary IS NULL OR paid_months IS NULL)")
-                  .empty());
+  EXPECT_TRUE(
+      db.query("SELECT 1 FROM teacher_contracts WHERE type = 'permanent' AND (salary IS NULL OR paid_months IS NULL)")
+          .empty());
   auto herve = s.get(teachers_path(s, kLaureats), s.token_for(kDirector));
   EXPECT_EQ(by_email(herve.body, kTeacher)["contractType"], "vacataire");
 }

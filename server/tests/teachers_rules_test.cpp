@@ -18,11 +18,11 @@ TEST(TeacherRules, PhoneFormsLocalAndStored) {
   const Case cases[] = {
       {"0161234567", true, false, "2290161234567"},
       {"2290161234567", false, true, "2290161234567"},
-      {"0261234567", false, false, std::nullopt},      // local numbers start with 01
-      {"016123456", false, false, std::nullopt},       // 9 digits
-      {"01612345678", false, false, std::nullopt},     // 11 digits
-      {"2290261234567", false, false, std::nullopt},   // prefix but not 01
-      {"2280161234567", false, false, std::nullopt},   // another country
+      {"0261234567", false, false, std::nullopt},     // local numbers start with 01
+      {"016123456", false, false, std::nullopt},      // 9 digits
+      {"01612345678", false, false, std::nullopt},    // 11 digits
+      {"2290261234567", false, false, std::nullopt},  // prefix but not 01
+      {"2280161234567", false, false, std::nullopt},  // another country
       {"01 61234567", false, false, std::nullopt},
       {"+2290161234567", false, false, std::nullopt},
       {"", false, false, std::nullopt},
@@ -39,8 +39,12 @@ TEST(TeacherRules, IfuIsThirteenLettersOrDigits) {
     const char* text;
     bool valid;
   };
-  const Case cases[] = {{"1201234567890", true}, {"A201234567B90", true}, {"120123456789", false},
-                        {"12012345678901", false}, {"1201234567 90", false}, {"120123456789-", false},
+  const Case cases[] = {{"1201234567890", true},
+                        {"A201234567B90", true},
+                        {"120123456789", false},
+                        {"12012345678901", false},
+                        {"1201234567 90", false},
+                        {"120123456789-", false},
                         {"", false}};
   for (const auto& c : cases) EXPECT_EQ(teachers::is_valid_ifu(c.text), c.valid) << c.text;
 }
@@ -156,5 +160,6 @@ TEST(TeacherRules, SearchIdentifiersAndTheOneAccountAnswered) {
       {"a phone of two accounts is nobody", std::nullopt, std::nullopt, {"c", "d"}, std::nullopt},
       {"nothing", std::nullopt, std::nullopt, {}, std::nullopt},
   };
-  for (const auto& p : picks) EXPECT_EQ(teachers::pick_search_match(p.by_npi, p.by_email, p.by_phone), p.answered) << p.what;
+  for (const auto& p : picks)
+    EXPECT_EQ(teachers::pick_search_match(p.by_npi, p.by_email, p.by_phone), p.answered) << p.what;
 }

@@ -3,13 +3,15 @@
 // have class teachers who teach every primary subject; secondary courses are spread over
 // two or three teachers each so that nobody needs more than about 24 hours a week once
 // the classes get their timetables. Contracts: mostly active vacataires and permanents,
-// two APE and one draft. The added accounts have no usable password (their holders would
-// set one through "Mot de passe oublié").
+// two APE and one draft. The added accounts share one password hash: the demo password
+// when one is chosen (they are not listed with the demo accounts), else a random one that
+// nobody knows.
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "auth/accounts.hpp"
+#include "auth/passwords.hpp"
 #include "auth/roles.hpp"
 #include "classrooms/catalogue.hpp"
 #include "seed/demo.hpp"
@@ -37,15 +39,28 @@ const std::vector<std::string> kPrimary = {"FRA", "LECT", "MATH", "EST", "ES", "
 
 const std::vector<DemoTeacher>& roster() {
   static const std::vector<DemoTeacher> all = {
-      {"enseignant@demo.norvane.test", nullptr, nullptr, "male", {"MATH", "PCT"}, "vacataire", 0, "master",
+      {"enseignant@demo.norvane.test",
+       nullptr,
+       nullptr,
+       "male",
+       {"MATH", "PCT"},
+       "vacataire",
+       0,
+       "master",
        "Master en Mathématiques"},
-      {"prof-directeur@demo.norvane.test", nullptr, nullptr, "female", {"HG"}, "permanent", 250000, "master",
+      {"prof-directeur@demo.norvane.test",
+       nullptr,
+       nullptr,
+       "female",
+       {"HG"},
+       "permanent",
+       250000,
+       "master",
        "Master en Histoire"},
       // Class teachers of the primary classes.
       {"honorine.akpovi@demo.norvane.test", "Honorine", "Akpovi", "female", kPrimary, "permanent", 140000, "bac+2",
        "CEAP"},
-      {"gaston.houngbo@demo.norvane.test", "Gaston", "Houngbo", "male", kPrimary, "permanent", 140000, "bac+2",
-       "CEAP"},
+      {"gaston.houngbo@demo.norvane.test", "Gaston", "Houngbo", "male", kPrimary, "permanent", 140000, "bac+2", "CEAP"},
       {"felicite.adjovi@demo.norvane.test", "Félicité", "Adjovi", "female", kPrimary, "permanent", 135000, "bac",
        "CEAP"},
       {"bertin.sossou@demo.norvane.test", "Bertin", "Sossou", "male", kPrimary, "ape", 0, "bac+2", "CAP"},
@@ -55,40 +70,151 @@ const std::vector<DemoTeacher>& roster() {
        "Baccalauréat D"},
       {"rosine.kiki@demo.norvane.test", "Rosine", "Kiki", "female", kPrimary, "permanent", 130000, "bac+2", "CEAP"},
       // Secondary courses.
-      {"armand.hounsou@demo.norvane.test", "Armand", "Hounsou", "male", {"FRA", "COND"}, "permanent", 210000,
-       "master", "Master en Lettres modernes"},
-      {"edwige.tchibozo@demo.norvane.test", "Edwige", "Tchibozo", "female", {"FRA"}, "vacataire", 0, "licence",
+      {"armand.hounsou@demo.norvane.test",
+       "Armand",
+       "Hounsou",
+       "male",
+       {"FRA", "COND"},
+       "permanent",
+       210000,
+       "master",
+       "Master en Lettres modernes"},
+      {"edwige.tchibozo@demo.norvane.test",
+       "Edwige",
+       "Tchibozo",
+       "female",
+       {"FRA"},
+       "vacataire",
+       0,
+       "licence",
        "Licence en Lettres modernes"},
-      {"desire.ayena@demo.norvane.test", "Désiré", "Ayéna", "male", {"FRA", "PHILO"}, "vacataire", 0, "master",
+      {"desire.ayena@demo.norvane.test",
+       "Désiré",
+       "Ayéna",
+       "male",
+       {"FRA", "PHILO"},
+       "vacataire",
+       0,
+       "master",
        "Master en Philosophie"},
-      {"prosper.gnonlonfoun@demo.norvane.test", "Prosper", "Gnonlonfoun", "male", {"PHILO", "COND"}, "vacataire", 0,
-       "doctorat", "Doctorat en Philosophie"},
-      {"ruth.amoussou@demo.norvane.test", "Ruth", "Amoussou", "female", {"ANG"}, "permanent", 200000, "licence",
+      {"prosper.gnonlonfoun@demo.norvane.test",
+       "Prosper",
+       "Gnonlonfoun",
+       "male",
+       {"PHILO", "COND"},
+       "vacataire",
+       0,
+       "doctorat",
+       "Doctorat en Philosophie"},
+      {"ruth.amoussou@demo.norvane.test",
+       "Ruth",
+       "Amoussou",
+       "female",
+       {"ANG"},
+       "permanent",
+       200000,
+       "licence",
        "Licence d'Anglais"},
-      {"kevin.zannou@demo.norvane.test", "Kévin", "Zannou", "male", {"ANG"}, "vacataire", 0, "licence",
+      {"kevin.zannou@demo.norvane.test",
+       "Kévin",
+       "Zannou",
+       "male",
+       {"ANG"},
+       "vacataire",
+       0,
+       "licence",
        "Licence d'Anglais"},
-      {"carmen.lokossou@demo.norvane.test", "Carmen", "Lokossou", "female", {"ESP", "ALL"}, "vacataire", 0,
-       "licence", "Licence d'Espagnol"},
-      {"serge.djossou@demo.norvane.test", "Serge", "Djossou", "male", {"MATH"}, "permanent", 230000, "master",
+      {"carmen.lokossou@demo.norvane.test",
+       "Carmen",
+       "Lokossou",
+       "female",
+       {"ESP", "ALL"},
+       "vacataire",
+       0,
+       "licence",
+       "Licence d'Espagnol"},
+      {"serge.djossou@demo.norvane.test",
+       "Serge",
+       "Djossou",
+       "male",
+       {"MATH"},
+       "permanent",
+       230000,
+       "master",
        "Master en Mathématiques"},
-      {"ines.fagla@demo.norvane.test", "Inès", "Fagla", "female", {"MATH"}, "vacataire", 0, "licence",
+      {"ines.fagla@demo.norvane.test",
+       "Inès",
+       "Fagla",
+       "female",
+       {"MATH"},
+       "vacataire",
+       0,
+       "licence",
        "Licence en Mathématiques"},
-      {"thierry.capo@demo.norvane.test", "Thierry", "Capo", "male", {"PCT"}, "vacataire", 0, "master",
+      {"thierry.capo@demo.norvane.test",
+       "Thierry",
+       "Capo",
+       "male",
+       {"PCT"},
+       "vacataire",
+       0,
+       "master",
        "Master en Physique"},
-      {"blandine.hessou@demo.norvane.test", "Blandine", "Hessou", "female", {"PCT", "COND"}, "ape", 0, "licence",
+      {"blandine.hessou@demo.norvane.test",
+       "Blandine",
+       "Hessou",
+       "female",
+       {"PCT", "COND"},
+       "ape",
+       0,
+       "licence",
        "Licence en Chimie"},
-      {"olivier.dossa@demo.norvane.test", "Olivier", "Dossa", "male", {"SVT"}, "vacataire", 0, "licence",
+      {"olivier.dossa@demo.norvane.test",
+       "Olivier",
+       "Dossa",
+       "male",
+       {"SVT"},
+       "vacataire",
+       0,
+       "licence",
        "Licence en Biologie"},
-      {"murielle.quenum@demo.norvane.test", "Murielle", "Quenum", "female", {"SVT"}, "draft-vacataire", 0, "master",
+      {"murielle.quenum@demo.norvane.test",
+       "Murielle",
+       "Quenum",
+       "female",
+       {"SVT"},
+       "draft-vacataire",
+       0,
+       "master",
        "Master en Sciences de la Terre"},
-      {"landry.houeto@demo.norvane.test", "Landry", "Houéto", "male", {"HG"}, "vacataire", 0, "licence",
+      {"landry.houeto@demo.norvane.test",
+       "Landry",
+       "Houéto",
+       "male",
+       {"HG"},
+       "vacataire",
+       0,
+       "licence",
        "Licence en Géographie"},
-      {"pelagie.ahoyo@demo.norvane.test", "Pélagie", "Ahoyo", "female", {"HG", "COND"}, "permanent", 190000,
-       "licence", "Licence en Histoire"},
-      {"arnaud.vodounon@demo.norvane.test", "Arnaud", "Vodounon", "male", {"EPS"}, "vacataire", 0, "licence",
+      {"pelagie.ahoyo@demo.norvane.test",
+       "Pélagie",
+       "Ahoyo",
+       "female",
+       {"HG", "COND"},
+       "permanent",
+       190000,
+       "licence",
+       "Licence en Histoire"},
+      {"arnaud.vodounon@demo.norvane.test",
+       "Arnaud",
+       "Vodounon",
+       "male",
+       {"EPS"},
+       "vacataire",
+       0,
+       "licence",
        "Licence STAPS"},
-      {"gisele.akakpo@demo.norvane.test", "Gisèle", "Akakpo", "female", {"EPS"}, "vacataire", 0, "bac+2",
-       "BAPES EPS"},
+      {"gisele.akakpo@demo.norvane.test", "Gisèle", "Akakpo", "female", {"EPS"}, "vacataire", 0, "bac+2", "BAPES EPS"},
   };
   return all;
 }
@@ -103,6 +229,8 @@ void seed_teachers(seed::DemoRun& run) {
   const auto year = setup::current_academic_year(db);
   const std::string now = clock::now_iso();
   const auto& people = roster();
+  // argon2id is slow by design: one hash serves every added account.
+  const std::string password_hash = auth::hash_password(run.password ? *run.password : seed::random_password());
 
   std::vector<std::string> memberships;
   for (std::size_t i = 0; i < people.size(); ++i) {
@@ -114,16 +242,14 @@ void seed_teachers(seed::DemoRun& run) {
       membership_id = membership_of(db, user_id, school)->id;
       db.execute("UPDATE users SET phone = ?, gender = ? WHERE id = ?", {phone, p.gender, user_id});
     } else {
-      user_id = auth::create_account(
-          db, {p.email, std::to_string(2020304100LL + static_cast<long long>(i)), p.firstname, p.lastname,
-               auth::kUnusablePasswordHash});
+      user_id = auth::create_account(db, {p.email, std::to_string(2020304100LL + static_cast<long long>(i)),
+                                          p.firstname, p.lastname, password_hash});
       set_person_details(db, user_id, {phone, std::nullopt, std::string(p.gender), std::string("Cotonou")});
       membership_id = auth::add_membership(db, user_id, school, {std::string(auth::ROLE_TEACHER)}, now);
     }
     std::string subjects;
     for (const auto& c : p.courses) subjects += (subjects.empty() ? "" : ", ") + classrooms::find_course(c)->name;
-    ensure_profile(db, user_id,
-                   {p.education_level, p.diploma, subjects, static_cast<std::int64_t>(3 + (i * 7) % 15)});
+    ensure_profile(db, user_id, {p.education_level, p.diploma, subjects, static_cast<std::int64_t>(3 + (i * 7) % 15)});
     replace_courses(db, membership_id, p.courses);
     memberships.push_back(membership_id);
 

@@ -87,8 +87,8 @@ Reply list(RequestContext& ctx) {
   if (filter.search && filter.search->size() > 100) http::bad_request("La recherche est trop longue.");
   return db.read([&] {
     json items = json::array();
-    for (const auto& t : list_teachers(db, ctx.school().school_id,
-                                       year ? std::optional<std::string>(year->id) : std::nullopt, filter))
+    for (const auto& t :
+         list_teachers(db, ctx.school().school_id, year ? std::optional<std::string>(year->id) : std::nullopt, filter))
       items.push_back(teacher_json(t));
     json out = json::object();
     out["total"] = items.size();
@@ -112,8 +112,7 @@ Reply update(RequestContext& ctx) {
   const std::string lastname = required_name(body, "lastname", "Nom");
   auto email = body.email("email", "Email", true);
   auto phone = body.text("phone", {.label = "Téléphone", .required = true, .max_length = 20});
-  if (phone && !is_stored_phone(*phone))
-    body.fail("phone", "Le téléphone doit être 229 suivi de 01 et de 8 chiffres.");
+  if (phone && !is_stored_phone(*phone)) body.fail("phone", "Le téléphone doit être 229 suivi de 01 et de 8 chiffres.");
   const bool tax_sent = sent.contains("ifu") || sent.contains("ifuIsCommercial");
   std::optional<std::string> ifu = teacher->ifu;
   std::optional<bool> ifu_is_commercial = teacher->ifu_is_commercial;
@@ -129,7 +128,8 @@ Reply update(RequestContext& ctx) {
   const bool tax_changed = tax_sent && (ifu != teacher->ifu || ifu_is_commercial != teacher->ifu_is_commercial);
   if (tax_changed && !may_manage_ifu(ctx.school().roles))
     http::forbidden("Seul un fondateur ou un directeur peut modifier l'IFU.");
-  if (email_taken(db, *email, teacher->user_id)) http::conflict("Cette adresse e-mail est déjà utilisée par un autre compte.");
+  if (email_taken(db, *email, teacher->user_id))
+    http::conflict("Cette adresse e-mail est déjà utilisée par un autre compte.");
   update_identity(db, teacher->user_id, firstname, lastname, *email, *phone);
   if (tax_changed) set_tax_identifier(db, teacher->user_id, ifu, ifu_is_commercial);
   // The account is shown by every school where the person works: their kept answers go.
@@ -149,7 +149,8 @@ Reply update_courses(RequestContext& ctx) {
   std::vector<std::string> ids;
   for (const auto& item : body["courseIds"]) {
     if (!item.is_string() || !classrooms::find_course(item.get<std::string>())) {
-      const std::string message = "Matière inconnue : " + (item.is_string() ? item.get<std::string>() : item.dump()) + ".";
+      const std::string message =
+          "Matière inconnue : " + (item.is_string() ? item.get<std::string>() : item.dump()) + ".";
       http::unprocessable(message, json{{"courseIds", message}});
     }
     if (std::find(ids.begin(), ids.end(), item.get<std::string>()) == ids.end()) ids.push_back(item.get<std::string>());
@@ -207,10 +208,12 @@ Registration read_registration(RequestContext& ctx) {
         if (integers)
           for (const auto& m : sent["paidMonths"]) {
             if (!m.is_number_integer()) integers = false;
-            else r.paid_months.push_back(m.get<std::int64_t>());
+            else
+              r.paid_months.push_back(m.get<std::int64_t>());
           }
         if (!integers) body.fail("paidMonths", "Les mois payés sont une liste de numéros de mois.");
-        else if (auto problem = paid_months_problem(r.paid_months)) body.fail("paidMonths", *problem);
+        else if (auto problem = paid_months_problem(r.paid_months))
+          body.fail("paidMonths", *problem);
       }
     }
   }
@@ -222,8 +225,7 @@ std::string welcome_mail_text(const std::string& firstname, const std::string& s
   return "Bonjour " + firstname + ",\n\n" + "Un compte Norvane a été ouvert pour vous à l'établissement " + school +
          ", où vous êtes enregistré(e) comme enseignant(e).\n" +
          "Pour l'activer, choisissez votre mot de passe en ouvrant ce lien (valable 7 jours, une seule fois) :\n\n" +
-         link + "\n\n" +
-         "Votre identifiant de connexion est votre adresse e-mail ou votre NPI.\n" +
+         link + "\n\n" + "Votre identifiant de connexion est votre adresse e-mail ou votre NPI.\n" +
          "Si ce lien a expiré, utilisez « Mot de passe oublié » sur la page de connexion.\n\n" + "L'équipe Norvane\n";
 }
 

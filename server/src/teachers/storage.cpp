@@ -60,7 +60,8 @@ void attach_courses(store::Database& db, const std::string& where, const store::
   std::unordered_map<std::string, Teacher*> by_membership;
   for (auto& t : teachers) by_membership[t.membership_id] = &t;
   for (const auto& row : db.query("SELECT tc.membership_id AS membership_id, tc.course_id AS course_id "
-                                  "FROM teacher_courses tc JOIN memberships m ON m.id = tc.membership_id " + where,
+                                  "FROM teacher_courses tc JOIN memberships m ON m.id = tc.membership_id " +
+                                      where,
                                   params)) {
     auto it = by_membership.find(row.text("membership_id"));
     if (it == by_membership.end()) continue;
@@ -159,7 +160,8 @@ std::vector<std::string> schools_of_user(store::Database& db, const std::string&
   return out;
 }
 
-void replace_courses(store::Database& db, const std::string& membership_id, const std::vector<std::string>& course_ids) {
+void replace_courses(store::Database& db, const std::string& membership_id,
+                     const std::vector<std::string>& course_ids) {
   db.execute("DELETE FROM teacher_courses WHERE membership_id = ?", {membership_id});
   for (const auto& id : course_ids)
     db.execute("INSERT INTO teacher_courses (membership_id, course_id) VALUES (?, ?)", {membership_id, id});

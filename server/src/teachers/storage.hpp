@@ -29,7 +29,7 @@ struct Teacher {
   std::optional<bool> ifu_is_commercial;
   std::string created_at;
   std::optional<std::string> contract_type;  // of the listed year: active first, else the latest draft
-  std::vector<TeacherCourse> courses;         // in the catalogue's order
+  std::vector<TeacherCourse> courses;        // in the catalogue's order
 };
 
 struct TeacherFilter {
