@@ -7,6 +7,7 @@
 #include "classrooms/catalogue.hpp"
 #include "store/shared_state.hpp"
 #include "store/text_fold.hpp"
+#include "teachers/contract_type.hpp"
 #include "util/clock.hpp"
 #include "util/crypto.hpp"
 
@@ -16,15 +17,11 @@ namespace {
 
 const std::string kTeacherRole(auth::ROLE_TEACHER);
 
-// The teacher's contract type of a year follows contract_type_of(): the active contract,
-// else the latest draft. Written as a column so that the list stays one query.
+// The teacher's contract type of the year is a column, so that the list stays one query.
 const std::string kTeacherSelect =
     "SELECT m.id AS membership_id, u.id AS user_id, u.firstname AS firstname, u.lastname AS lastname, "
     "u.email AS email, u.phone AS phone, u.npi AS npi, p.ifu AS ifu, p.ifu_is_commercial AS ifu_is_commercial, "
-    "m.created_at AS created_at, "
-    "(SELECT c.type FROM teacher_contracts c WHERE c.membership_id = m.id AND c.academic_year_id = ? "
-    "AND c.status IN ('active', 'draft') "
-    "ORDER BY CASE c.status WHEN 'active' THEN 0 ELSE 1 END, c.created_at DESC, c.id DESC LIMIT 1) AS contract_type "
+    "m.created_at AS created_at, " + contract_type_subquery("m.id") + " AS contract_type "
     "FROM memberships m JOIN users u ON u.id = m.user_id "
     "LEFT JOIN teacher_profiles p ON p.user_id = u.id "
     "WHERE EXISTS (SELECT 1 FROM membership_roles r WHERE r.membership_id = m.id AND r.role = '" +

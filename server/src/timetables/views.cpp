@@ -48,12 +48,16 @@ std::vector<const SlotRow*> partners(const std::map<std::string, std::vector<Slo
   return out;
 }
 
+json partner_classes(const std::vector<const SlotRow*>& others) {
+  json with = json::array();
+  for (const auto* o : others) with.push_back({{"id", o->classroom_id}, {"fullName", classrooms::full_name(o->classroom)}});
+  return with;
+}
+
 json joint_json(const std::map<std::string, std::vector<SlotRow>>& courses, const SlotRow& s) {
   auto others = partners(courses, s);
   if (others.empty()) return nullptr;
-  json with = json::array();
-  for (const auto* o : others) with.push_back({{"id", o->classroom_id}, {"fullName", classrooms::full_name(o->classroom)}});
-  return {{"with", with}, {"isGuest", s.host_slot_id.has_value()}};
+  return {{"with", partner_classes(others)}, {"isGuest", s.host_slot_id.has_value()}};
 }
 
 void add_times(json& out, const SlotRow& s) {
@@ -72,17 +76,25 @@ json classroom_json(const std::string& id, const classrooms::ClassIdentity& c) {
   return out;
 }
 
+namespace {
+// The fields every list of slots shares: id, day and times, class, course and group.
+json slot_item(const SlotRow& s, bool course_code) {
+  json item = json::object();
+  item["id"] = s.id;
+  add_times(item, s);
+  item["classroom"] = classroom_json(s.classroom_id, s.classroom);
+  item["course"] = course_json(s.course_id, course_code);
+  item["group"] = group_json(s);
+  return item;
+}
+}  // namespace
+
 json teacher_items(store::Database& db, const std::string& membership_id, const std::string& year_id) {
   auto rows = teacher_slots(db, membership_id, year_id, false);
   auto courses = joint_courses(db, rows);
   json items = json::array();
   for (const auto& s : rows) {
-    json item = json::object();
-    item["id"] = s.id;
-    add_times(item, s);
-    item["classroom"] = classroom_json(s.classroom_id, s.classroom);
-    item["course"] = course_json(s.course_id, false);
-    item["group"] = group_json(s);
+    json item = slot_item(s, false);
     item["hourlyRate"] = s.hourly_rate ? json(std::to_string(*s.hourly_rate)) : json();
     item["joint"] = joint_json(courses, s);
     items.push_back(std::move(item));
@@ -95,17 +107,9 @@ json classroom_items(store::Database& db, const std::string& classroom_id, const
   auto courses = joint_courses(db, rows);
   json items = json::array();
   for (const auto& s : rows) {
-    json item = json::object();
-    item["id"] = s.id;
-    add_times(item, s);
-    item["classroom"] = classroom_json(s.classroom_id, s.classroom);
-    item["course"] = course_json(s.course_id, false);
-    item["group"] = group_json(s);
+    json item = slot_item(s, false);
     item["teacher"] = {{"fullname", s.teacher_name}};
-    json with = json::array();
-    for (const auto* o : partners(courses, s))
-      with.push_back({{"id", o->classroom_id}, {"fullName", classrooms::full_name(o->classroom)}});
-    item["jointWith"] = std::move(with);
+    item["jointWith"] = partner_classes(partners(courses, s));
     items.push_back(std::move(item));
   }
   return items;
@@ -122,12 +126,7 @@ json read_dashboard_items(store::Database& db, const std::string& membership_id,
   json items = json::array();
   for (const auto& s : rows) {
     const double hours = hours_between(s.start, s.end);
-    json item = json::object();
-    item["id"] = s.id;
-    add_times(item, s);
-    item["classroom"] = classroom_json(s.classroom_id, s.classroom);
-    item["course"] = course_json(s.course_id, true);
-    item["group"] = group_json(s);
+    json item = slot_item(s, true);
     item["hoursNumber"] = hours;
     item["joint"] = joint_json(courses, s);
     items.push_back(std::move(item));
