@@ -40,7 +40,7 @@ test('the director sees the dashboard and approves a join request', async () => 
   assert.match(await greeting.textContent(), /^Bienvenue, \S+ \S+/);
   assert.equal(await page.title(), 'Tableau de bord - Norvane');
 
-  assert.deepEqual(await counters(), { staff: '8', teachers: '2', pending: '2' });
+  assert.deepEqual(await counters(), { staff: '32', teachers: '26', pending: '2' });
   await page.getByText('Actions requises').waitFor();
   await page.getByText('Année ', { exact: false }).first().waitFor();
 
@@ -56,7 +56,7 @@ test('the director sees the dashboard and approves a join request', async () => 
   await page.getByText('Romuald Sagbo', { exact: true }).waitFor({ state: 'detached', timeout: 10000 });
   await page.getByText('Demande approuvée', { exact: false }).first().waitFor();
   // The teacher joined the staff.
-  assert.deepEqual(await counters(), { staff: '9', teachers: '3', pending: '1' });
+  assert.deepEqual(await counters(), { staff: '33', teachers: '27', pending: '1' });
 
   // Rejecting asks first; cancelling leaves the request waiting.
   await page.getByRole('button', { name: 'Refuser la demande de Nadège Houessou' }).click();
