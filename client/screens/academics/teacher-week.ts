@@ -1,6 +1,7 @@
 // The teacher's week as the teacher screens show it, in pure functions of the device's clock:
 // the state of a slot (past, ongoing, upcoming), the days with their slots and approved extra
 // sessions, the day that opens first, and the address that starts a class session.
+import { WEEK_DAYS } from '@/components/timetable-layout';
 import { isoWeekday, localDateISO, parseDate } from '@/core/dates';
 import type { TeacherExtraSession, TeacherTimetableSlot } from '@/core/navigation/teacher-context';
 
@@ -9,15 +10,7 @@ export const ORANGE_BADGE = 'bg-orange-100 text-orange-800 ring-orange-200';
 
 export type SlotState = 'past' | 'ongoing' | 'upcoming';
 
-export const DAY_LABELS: Record<number, string> = {
-  1: 'Lundi',
-  2: 'Mardi',
-  3: 'Mercredi',
-  4: 'Jeudi',
-  5: 'Vendredi',
-  6: 'Samedi',
-  7: 'Dimanche',
-};
+export const DAY_LABELS: Record<number, string> = Object.fromEntries(WEEK_DAYS.map((d) => [d.day, d.label]));
 
 const minutesOf = (time: string | null | undefined) => {
   const match = /^(\d{1,2}):(\d{2})/.exec(time ?? '');

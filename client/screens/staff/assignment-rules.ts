@@ -1,18 +1,12 @@
 // Rules of the assignments screen: the slot table's texts, the deletion warning, and the
 // "Nouvelle affectation" form (group and shared-course fields, rate pre-fill, request body).
+import { WEEK_DAYS as WEEK_DAY_LABELS } from '@/components/timetable-layout';
 import { formatAmount } from '@/core/money';
 import type { HourlyRate } from '@/services/staff-settings.service';
 import type { AssignmentSlot, NewAssignment, Teacher } from '@/services/teachers.service';
 
-export const WEEK_DAYS = [
-  { value: '1', label: 'Lundi' },
-  { value: '2', label: 'Mardi' },
-  { value: '3', label: 'Mercredi' },
-  { value: '4', label: 'Jeudi' },
-  { value: '5', label: 'Vendredi' },
-  { value: '6', label: 'Samedi' },
-  { value: '7', label: 'Dimanche' },
-];
+// The day choices of the form, Monday (1) to Sunday (7).
+export const WEEK_DAYS = WEEK_DAY_LABELS.map((d) => ({ value: String(d.day), label: d.label }));
 
 // ---- the slot table --------------------------------------------------------
 
