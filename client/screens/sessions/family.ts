@@ -10,6 +10,7 @@ export const sessionsFamily: ScreenFamily = {
       { path: 'dashboard', load: () => import('./TeacherDashboardPage'), offline: true },
       { path: 'classes', load: () => import('./TeacherClassesPage'), offline: true },
       { path: 'cours', load: () => import('./TeacherCoursesPage'), offline: true },
+      { path: 'seance', load: () => import('./ClassSessionPage'), offline: true },
     ],
   },
   menu: {

@@ -70,7 +70,7 @@ export function buildSyncPayload(draft: SessionDraft): SessionSyncPayload {
   for (const row of draft.attendances) {
     if (row.status === 'unmarked') continue;
     const mark: SyncAttendance = { studentId: row.studentId, status: row.status };
-    if (row.lateArrivalTime) mark.lateArrivalTime = row.lateArrivalTime;
+    if (row.status === 'late' && isTimeShape(row.lateArrivalTime)) mark.lateArrivalTime = row.lateArrivalTime;
     payload.attendances.push(mark);
   }
   return payload;
