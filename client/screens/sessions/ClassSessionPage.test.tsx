@@ -228,7 +228,8 @@ describe('class session online', () => {
 
     typeInto('Notions abordées', 'Les fractions et les décimaux');
     view.unmount();
-    await waitFor(() => expect(fetch.callsTo('PATCH /api/sessions/s1')).toHaveLength(2));
+    // Well before the 3 s: the content goes out as the page goes away.
+    await waitFor(() => expect(fetch.callsTo('PATCH /api/sessions/s1')).toHaveLength(2), { timeout: 1000 });
     expect(fetch.callsTo('PATCH /api/sessions/s1')[1].body).toEqual({ lessonContent: 'Les fractions et les décimaux' });
   });
 });
@@ -379,6 +380,27 @@ describe('class session offline', () => {
         { studentId: 'p2', status: 'present' },
       ]);
     });
+  });
+
+  it('reopened offline, a session marked online starts from its last marks and gets one entry', async () => {
+    onlineRoutes();
+    const online = renderPage();
+    await screen.findByRole('heading', { name: 'Mathématiques' });
+    markLine('MENSAH Kofi', 'Absent');
+    typeInto('Notions abordées', 'Les fractions');
+    online.unmount();
+
+    setNetwork(false);
+    renderPage(new URLSearchParams({ ...Object.fromEntries(QUERY), sessionId: 's1' }));
+    expect(await screen.findByText('Hors-ligne')).toBeInTheDocument();
+    expect(summary()).toEqual(['1 non marqué', '1 P', '1 A', '0 R', '3 élèves']);
+    expect(screen.getByLabelText('Notions abordées')).toHaveValue('Les fractions');
+    await waitFor(async () => expect(await syncEntries()).toHaveLength(1));
+    const [entry] = await syncEntries();
+    expect((entry.body as { sessions: { attendances: unknown[] }[] }).sessions[0].attendances).toEqual([
+      { studentId: 'p1', status: 'present' },
+      { studentId: 'p2', status: 'absent' },
+    ]);
   });
 
   it('opens once when two pages open the same slot at the same time', async () => {

@@ -182,6 +182,19 @@ function SessionScreen({ query }: { query: SessionQuery }) {
     };
   }, [flushContent]);
 
+  // The cached copy of a server session follows the teacher's changes, so that reopening it
+  // offline starts from what the page last showed.
+  useEffect(() => {
+    if (!session || clientId !== null || session.id.startsWith('offline-')) return;
+    rememberSession({
+      ...session,
+      lessonContent: edit.content,
+      teacherArrivalTime: isTimeShape(edit.arrival) ? sessionDateTime(session.sessionDate, edit.arrival) : session.teacherArrivalTime,
+      teacherDepartureTime: isTimeShape(edit.departure) ? sessionDateTime(session.sessionDate, edit.departure) : session.teacherDepartureTime,
+      attendances: edit.rows,
+    });
+  }, [session, clientId, edit]);
+
   const counts = useMemo(() => countRollCall(edit.rows), [edit.rows]);
   const visibleRows = useMemo(() => filterRollCall(edit.rows, search), [edit.rows, search]);
 
