@@ -412,5 +412,6 @@ describe('class session offline', () => {
     await waitFor(() => expect(screen.getAllByText('Hors-ligne')).toHaveLength(2));
     await act(async () => undefined);
     expect(await syncEntries()).toHaveLength(1);
+    expect(recordedToasts.filter((t) => t.text === 'Seance creee hors-ligne')).toHaveLength(1);
   });
 });

@@ -170,7 +170,8 @@ const inFlight = new Map<string, Promise<OpenedSession>>();
 export function openSession(query: SessionQuery): Promise<OpenedSession> {
   const key = `${query.timetableId}|${query.date}`;
   const running = inFlight.get(key);
-  if (running) return running;
+  // Only the opening that made the offline session announces it.
+  if (running) return running.then((opened) => ({ ...opened, created: false }));
   const opening = open(query).finally(() => inFlight.delete(key));
   inFlight.set(key, opening);
   return opening;
