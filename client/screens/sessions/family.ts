@@ -6,6 +6,7 @@ import { isDirector, isSessionFollower } from '@/core/roles';
 export const sessionsFamily: ScreenFamily = {
   name: 'sessions',
   routes: {
+    management: [{ path: 'suivi-seances', load: () => import('./SessionMonitoringPage') }],
     teacher: [
       { path: 'dashboard', load: () => import('./TeacherDashboardPage'), offline: true },
       { path: 'classes', load: () => import('./TeacherClassesPage'), offline: true },

@@ -1,6 +1,7 @@
 // Rules of the session monitoring page: the columns' texts, the slots of the shown day and
 // the arrival time typed for a start on a teacher's behalf.
 import type { BadgeTone } from '@/components/Badge';
+import { DEFAULT_ERROR_MESSAGE, isApiError } from '@/core/api';
 import { isoWeekday, parseDate } from '@/core/dates';
 
 /** Two digits, a colon, two digits, within a day: "08:15"; "8:15" and "24:00" are refused. */
@@ -52,4 +53,9 @@ export function slotsOfDay<T extends DaySlot>(slots: readonly T[], isoDate: stri
   return slots
     .filter((slot) => slot.dayOfWeek === weekday)
     .sort((a, b) => (a.startTime ?? '').localeCompare(b.startTime ?? ''));
+}
+
+/** The service's own message of a failure, else the screen's fallback. */
+export function failureText(error: unknown, fallback: string): string {
+  return isApiError(error) && error.message && error.message !== DEFAULT_ERROR_MESSAGE ? error.message : fallback;
 }
