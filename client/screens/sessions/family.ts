@@ -11,6 +11,7 @@ export const sessionsFamily: ScreenFamily = {
       { path: 'dashboard', load: () => import('./TeacherDashboardPage'), offline: true },
       { path: 'classes', load: () => import('./TeacherClassesPage'), offline: true },
       { path: 'cours', load: () => import('./TeacherCoursesPage'), offline: true },
+      { path: 'historique-seances', load: () => import('./TeacherSessionHistoryPage'), offline: true },
     ],
   },
   menu: {
