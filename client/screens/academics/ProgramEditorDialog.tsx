@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { toast } from 'sonner';
 import { Check, ChevronDown, ChevronRight, Circle, CircleCheck, Pencil, Plus, Trash2, X } from 'lucide-react';
@@ -65,12 +65,10 @@ export function ProgramEditorDialog({ schoolId, classroom, subject, onClose }: E
   const [deletingItem, setDeletingItem] = useState<ProgramItem | null>(null);
   const [deletingProgram, setDeletingProgram] = useState(false);
 
-  // A failed read is reported once, as the changes are.
-  const [reported, setReported] = useState<unknown>(null);
-  if (program.isError && program.error !== reported) {
-    setReported(program.error);
-    failure(program.error);
-  }
+  // A failed read is reported as the changes are.
+  useEffect(() => {
+    if (program.error) failure(program.error);
+  }, [program.error]);
 
   const run: Editing['run'] = async (change) => {
     setSaving(true);
@@ -106,7 +104,10 @@ export function ProgramEditorDialog({ schoolId, classroom, subject, onClose }: E
   return (
     <Dialog
       open
-      onOpenChange={(open) => !open && onClose()}
+      onOpenChange={(open) => {
+        // Escape in a title being renamed only cancels the rename.
+        if (!open && !document.activeElement?.closest('[data-rename]')) onClose();
+      }}
       title={`Programme — ${subject.course.name}`}
       description={classroom.fullName}
       size="lg"
@@ -297,7 +298,7 @@ function Title({ item, editing, className }: { item: ProgramItem; editing: Editi
   };
   if (renaming)
     return (
-      <span className="flex min-w-0 flex-1 items-center gap-1">
+      <span className="flex min-w-0 flex-1 items-center gap-1" data-rename>
         <Input
           autoFocus
           value={text}
@@ -306,11 +307,7 @@ function Title({ item, editing, className }: { item: ProgramItem; editing: Editi
           onChange={(event) => setText(event.target.value)}
           onKeyDown={(event) => {
             if (event.key === 'Enter') void save();
-            if (event.key === 'Escape') {
-              event.preventDefault();
-              event.stopPropagation();
-              cancel();
-            }
+            if (event.key === 'Escape') cancel();
           }}
         />
         <IconButton label="Valider" disabled={editing.saving} onClick={() => void save()}>
