@@ -13,6 +13,8 @@ export const teacherAreaKeys = {
   classSession: (timetableId: string, sessionDate: string) => ['class-session', timetableId, sessionDate] as const,
   punishments: (classroomId: string, membershipId: string) => ['punishments', classroomId, membershipId] as const,
   extraSessions: (membershipId: string) => ['extra-sessions', membershipId] as const,
+  completedSessions: (membershipId: string, from: string, to: string) =>
+    ['completed-sessions', membershipId, from, to] as const,
   sessionCancellations: (membershipId: string) => ['session-cancellations', membershipId] as const,
   gradingPolicy: (classroomId: string) => ['grading-policy', classroomId] as const,
   assessments: (courseId: string, classroomId: string, periodId: string) =>
