@@ -29,6 +29,7 @@
   FAMILY(notifications)          \
   FAMILY(teachers)               \
   FAMILY(timetables)             \
+  FAMILY(class_sessions)         \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
