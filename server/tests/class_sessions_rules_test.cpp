@@ -113,11 +113,11 @@ TEST(ClassSessionRules, AChangeMergesFieldByField) {
 
   struct Expect {
     Merge::Outcome outcome = Merge::Outcome::Apply;
-    std::string problem;
-    std::optional<std::string> content;
-    std::optional<std::optional<std::string>> arrival, departure;
-    std::vector<Mark> upserts;
-    std::vector<std::string> ignored;
+    std::string problem{};
+    std::optional<std::string> content{};
+    std::optional<std::optional<std::string>> arrival{}, departure{};
+    std::vector<Mark> upserts{};
+    std::vector<std::string> ignored{};
     bool complete = false;
   };
   struct Case {

@@ -73,10 +73,10 @@ struct Stored {
 
 // A change asked for. Absent fields keep the stored value.
 struct Change {
-  std::optional<std::string> lesson_content;
+  std::optional<std::string> lesson_content{};
   // Set: the new value; set to nullopt: cleared.
-  std::optional<std::optional<std::string>> arrival, departure;
-  std::vector<Mark> marks;  // upserted per pupil; pupils left out keep their marks
+  std::optional<std::optional<std::string>> arrival{}, departure{};
+  std::vector<Mark> marks{};  // upserted per pupil; pupils left out keep their marks
   bool complete = false;
   // A mark for a pupil outside the roster refuses the change (an online PATCH) instead
   // of being left aside and reported (an offline session replayed later, whose pupil may

@@ -53,11 +53,11 @@ std::optional<Session> session_of_client(store::Database& db, const std::string&
 void lock_occurrence(store::Database& db, const std::string& slot_id, const std::string& date);
 
 struct NewSession {
-  std::optional<std::string> client_id;
-  std::optional<std::string> arrival;
+  std::optional<std::string> client_id{};
+  std::optional<std::string> arrival{};
   bool arrival_locked = false;
   std::string start_check_status = "not_checked";
-  std::optional<std::string> started_by;
+  std::optional<std::string> started_by{};
 };
 Session insert_session(store::Database& db, const Slot& slot, const std::string& date, const NewSession& fields);
 
