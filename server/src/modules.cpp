@@ -50,7 +50,8 @@
   SEEDED(parents)                       \
   SEEDED(notifications)                 \
   SEEDED(teachers)                      \
-  SEEDED(timetables)
+  SEEDED(timetables)                    \
+  SEEDED(class_sessions)
 
 namespace norvane {
 
