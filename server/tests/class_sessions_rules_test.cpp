@@ -54,8 +54,9 @@ TEST(ClassSessionRules, DateWindowsOfStartSyncAndStaffStart) {
       {DateUse::Start, "2026-01-13", tuesday, std::nullopt},   // yesterday
       {DateUse::Start, "2026-01-15", thursday, std::nullopt},  // tomorrow
       {DateUse::Start, "2026-01-07", wednesday, "Une séance ne peut être démarrée que le jour même (à un jour près)."},
-      {DateUse::Start, "2026-01-15", wednesday, "Une séance ne peut être démarrée que le jour même (à un jour près)."},
-      {DateUse::Start, "2026-01-13", wednesday, "Une séance ne peut être démarrée que le jour même (à un jour près)."},
+      // Inside the window, but not the slot's day.
+      {DateUse::Start, "2026-01-15", wednesday, "Ce créneau n'a pas lieu ce jour-là : il est prévu le Mercredi."},
+      {DateUse::Start, "2026-01-13", wednesday, "Ce créneau n'a pas lieu ce jour-là : il est prévu le Mercredi."},
       {DateUse::Start, "2026-01-14", tuesday, "Ce créneau n'a pas lieu ce jour-là : il est prévu le Mardi."},
       {DateUse::Start, "14/01/2026", wednesday, "La date de la séance doit être au format AAAA-MM-JJ."},
       {DateUse::Sync, "2025-12-17", wednesday, std::nullopt},  // 28 days back
