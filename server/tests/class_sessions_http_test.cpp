@@ -41,8 +41,9 @@ struct Fixture {
     supervisor = s.token_for("surveillant@demo.norvane.test");
     cashier = s.token_for("caissier@demo.norvane.test");
     director = s.token_for("directeur@demo.norvane.test");
-    for (const auto& c : s.get("/api/schools/" + school + "/classrooms", dean).body["items"])
-      classes[c["name"].get<std::string>()] = c["id"].get<std::string>();
+    auto listed = s.get("/api/schools/" + school + "/classrooms", dean);
+    EXPECT_EQ(listed.status, 200) << listed.raw;
+    for (const auto& c : listed.body["items"]) classes[c["name"].get<std::string>()] = c["id"].get<std::string>();
   }
 
   std::string membership(const std::string& email) {
@@ -66,8 +67,12 @@ struct Fixture {
   }
   std::set<std::string> pupils(const std::string& cls, const std::optional<std::string>& group = std::nullopt) {
     std::set<std::string> out;
-    for (const auto& p : s.get("/api/classrooms/" + classes.at(cls) + "/students", dean).body["items"])
-      if (!group || p["groupId"] == *group) out.insert(p["id"].get<std::string>());
+    for (const auto& r : s.app().db->query(
+             "SELECT r.student_id AS id, gm.group_id AS group_id FROM registrations r JOIN academic_years y ON "
+             "y.id = r.academic_year_id AND y.in_progress = 1 LEFT JOIN classroom_group_members gm ON "
+             "gm.registration_id = r.id WHERE r.classroom_id = ? AND r.status = 'active'",
+             {classes.at(cls)}))
+      if (!group || r.optional_text("group_id") == *group) out.insert(r.text("id"));
     return out;
   }
   Answer start(const std::string& slot_id, const std::string& on, const std::string& token = "") {
