@@ -96,7 +96,8 @@ struct Fixture {
   // Marks every pupil of the session present.
   void mark_all(const std::string& id) {
     json marks = json::array();
-    for (const auto& a : session(id)["attendances"]) marks.push_back({{"studentId", a["studentId"]}, {"status", "present"}});
+    const json current = session(id);
+    for (const auto& a : current["attendances"]) marks.push_back({{"studentId", a["studentId"]}, {"status", "present"}});
     auto answer = patch("/api/sessions/" + id + "/attendances", {{"attendances", marks}});
     ASSERT_EQ(answer.status, 200) << answer.raw;
   }
@@ -503,7 +504,8 @@ TEST(ClassSessionsHttp, WhoSeesWhat) {
       {"the teacher reads their session", "GET", "/api/sessions/" + id, f.teacher, 200},
       {"the dean reads it", "GET", "/api/sessions/" + id, f.dean, 200},
       {"the cashier, of the management, reads it", "GET", "/api/sessions/" + id, f.cashier, 200},
-      {"another teacher may not", "GET", "/api/sessions/" + id, f.other_teacher, 403},
+      // The other teacher also directs the school: management reads every session.
+      {"a teacher who directs reads it", "GET", "/api/sessions/" + id, f.other_teacher, 200},
       {"another teacher may not change it", "PATCH", "/api/sessions/" + id, f.other_teacher, 403},
       {"nor may the dean", "PATCH", "/api/sessions/" + id, f.dean, 403},
       {"another school's session", "GET", "/api/sessions/foreign-session", f.teacher, 404},
@@ -516,8 +518,8 @@ TEST(ClassSessionsHttp, WhoSeesWhat) {
       {"nor for teachers", "GET", "/api/schools/" + f.school + "/sessions" + month, f.teacher, 403},
       {"another school's monitoring", "GET", "/api/schools/" + second + "/sessions" + month, f.dean, 404},
       {"own history", "GET", "/api/sessions/completed" + month + "&membershipId=" + f.t1, f.teacher, 200},
-      {"another teacher's history", "GET", "/api/sessions/completed" + month + "&membershipId=" + f.t1,
-       f.other_teacher, 403},
+      {"a teacher who directs reads another's history", "GET",
+       "/api/sessions/completed" + month + "&membershipId=" + f.t1, f.other_teacher, 200},
       {"a teacher's history for the dean", "GET", "/api/sessions/completed" + month + "&membershipId=" + f.t1, f.dean,
        200},
       {"the summer variant is not served", "GET",
