@@ -550,7 +550,10 @@ void register_routes(http::Router& r, App&) {
   r.post("/api/sessions/start-on-behalf", Access::signed_in(), start_on_behalf);
   r.get("/api/sessions/completed", Access::signed_in(), completed);
   r.get("/api/session-monitoring/context", Access::signed_in(), monitoring_context);
-  r.get("/api/schools/{schoolId}/sessions", Access::school(tests::session_follower), school_sessions);
+  // Kept per school until its next change: every change of a session advances the school's
+  // version (school routes through the dispatcher, the sync in its own transactions).
+  r.get("/api/schools/{schoolId}/sessions", Access::school(tests::session_follower), school_sessions,
+        {.cached_per_school = true});
   r.get("/api/sessions/{id}", Access::record(tests::any_member, "class-session"), read);
   r.patch("/api/sessions/{id}", Access::record(tests::any_member, "class-session"), update);
   r.patch("/api/sessions/{id}/attendances", Access::record(tests::any_member, "class-session"), mark);
