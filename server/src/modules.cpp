@@ -29,6 +29,7 @@
   FAMILY(notifications)          \
   FAMILY(teachers)               \
   FAMILY(timetables)             \
+  FAMILY(programs)               \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -49,7 +50,8 @@
   SEEDED(parents)                       \
   SEEDED(notifications)                 \
   SEEDED(teachers)                      \
-  SEEDED(timetables)
+  SEEDED(timetables)                    \
+  SEEDED(programs)
 
 namespace norvane {
 
