@@ -22,7 +22,7 @@ const std::string kTeacherEmail = "enseignant@demo.norvane.test";
 // course), another course of that class, and a teacher who does not teach there.
 struct Fixture {
   TestService s;
-  std::string school, dean, director, cashier, teacher, other_teacher, foreign_director;
+  std::string school, dean, director, cashier, teacher, other_teacher;
   std::string teacher_member, slot, classroom, course, other_course, other_course_slot;
 
   Fixture() {
@@ -44,9 +44,9 @@ struct Fixture {
     classroom = row->text("classroom_id");
     course = row->text("course_id");
     auto other = db.query_one(
-        "SELECT id, course_id FROM timetable_slots WHERE classroom_id = ? AND course_id <> ? AND host_slot_id IS NULL "
-        "AND deleted_at IS NULL ORDER BY id LIMIT 1",
-        {classroom, course});
+        "SELECT id, course_id FROM timetable_slots WHERE classroom_id = ? AND course_id <> ? AND membership_id <> ? "
+        "AND host_slot_id IS NULL AND deleted_at IS NULL ORDER BY id LIMIT 1",
+        {classroom, course, teacher_member});
     other_course = other->text("course_id");
     other_course_slot = other->text("id");
     auto outsider = db.query_one(
@@ -58,7 +58,6 @@ struct Fixture {
         "AND t.deleted_at IS NULL) ORDER BY u.email LIMIT 1",
         {school, kTeacherEmail, classroom});
     other_teacher = s.token_for(outsider->text("email"));
-    foreign_director = director;  // also head of the second school
   }
 
   std::string open_path(const std::string& cls, const std::string& c) {
@@ -367,9 +366,25 @@ TEST(ProgramsHttp, ASessionTicksOnlyLeavesOfItsOwnProgrammeWhileOpen) {
   const std::string open_session = f.session("2026-02-02", "in_progress");
   const std::string completed = f.session("2026-02-09", "completed");
   const std::string other_teachers = f.session("2026-02-03", "in_progress", nullptr, nullptr, f.other_course_slot);
+  // A session of the demo teacher's account held in the second school, on a slot there.
   const std::string foreign_session = [&] {
-    auto row = f.s.app().db->query_one("SELECT id FROM class_sessions WHERE school_id <> ? LIMIT 1", {f.school});
-    return row ? row->text("id") : std::string("no-such-session");
+    auto& db = *f.s.app().db;
+    const std::string other_school = f.s.school_id(kSaintMichel);
+    auto member = db.query_one(
+        "SELECT m.id AS id FROM memberships m JOIN users u ON u.id = m.user_id WHERE u.email = ? AND m.school_id = ?",
+        {"directeur@demo.norvane.test", other_school});
+    auto cls = db.query_one("SELECT id FROM classrooms WHERE school_id = ? LIMIT 1", {other_school});
+    auto year = db.query_one("SELECT academic_year_id FROM timetable_slots WHERE id = ?", {f.slot});
+    const std::string slot_id = norvane::crypto::uuid_v4(), id = norvane::crypto::uuid_v4();
+    db.execute("INSERT INTO timetable_slots (id, school_id, academic_year_id, membership_id, classroom_id, course_id, "
+               "day_of_week, start_minute, end_minute, created_at) VALUES (?, ?, ?, ?, ?, ?, 1, 480, 600, ?)",
+               {slot_id, other_school, year->text("academic_year_id"), member->text("id"), cls->text("id"), f.course,
+                "2026-01-01T00:00:00Z"});
+    db.execute("INSERT INTO class_sessions (id, school_id, timetable_slot_id, membership_id, classroom_id, course_id, "
+               "session_date, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, '2026-02-02', 'in_progress', "
+               "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')",
+               {id, other_school, slot_id, member->text("id"), cls->text("id"), f.course});
+    return id;
   }();
 
   struct Case {
@@ -388,7 +403,7 @@ TEST(ProgramsHttp, ASessionTicksOnlyLeavesOfItsOwnProgrammeWhileOpen) {
       {"a completed session", completed, json::array({leaf}), "", 409},
       {"another teacher's session", other_teachers, json::array({leaf}), "", 403},
       {"the dean is not the session's teacher", open_session, json::array({leaf}), f.dean, 403},
-      {"a session of another school", foreign_session, json::array({leaf}), "", 404},
+      {"a session of another school", foreign_session, json::array({leaf}), f.teacher, 404},
       {"no such session", "no-such-session", json::array({leaf}), "", 404},
   };
   for (const auto& c : cases) {
