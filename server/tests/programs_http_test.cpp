@@ -211,8 +211,11 @@ TEST(ProgramsHttp, ItemsHaveTwoLevelsAndChaptersWholeHours) {
   for (const auto& c : patches) {
     auto a = f.patch_item(c.item, c.body);
     EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
-    if (a.status == 200) EXPECT_EQ(find(a.body, "Chapitre 1")["expectedDuration"], c.duration) << c.what;
-    if (a.status == 422) EXPECT_TRUE(a.body["message"].is_string()) << c.what;
+    if (a.status == 200) {
+      EXPECT_EQ(find(a.body, "Chapitre 1")["expectedDuration"], c.duration) << c.what;
+    } else if (a.status == 422) {
+      EXPECT_TRUE(a.body["message"].is_string()) << c.what;
+    }
   }
   auto renamed = f.patch_item(ch2, {{"title", "  Chapitre deux  "}, {"expectedDuration", 3}});
   ASSERT_EQ(renamed.status, 200);
@@ -409,7 +412,9 @@ TEST(ProgramsHttp, ASessionTicksOnlyLeavesOfItsOwnProgrammeWhileOpen) {
   for (const auto& c : cases) {
     auto a = f.put_items(c.session, c.ids, c.token);
     EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
-    if (c.status != 200) EXPECT_TRUE(a.body["message"].is_string()) << c.what;
+    if (c.status != 200) {
+      EXPECT_TRUE(a.body["message"].is_string()) << c.what;
+    }
   }
   // The refusals changed nothing: the first case's two ticks remain.
   EXPECT_EQ(f.s.app().db->query_one("SELECT COUNT(*) AS n FROM session_program_items WHERE session_id = ?",
