@@ -429,14 +429,14 @@ TEST(ProgramsHttp, AccessAcrossSchoolsAndRoles) {
   const std::string foreign_school = f.s.school_id(kSaintMichel);
   const std::string foreign_class =
       f.s.get("/api/schools/" + foreign_school + "/classrooms", f.director).body["items"][0]["id"];
-  // A member of the second school only.
-  const std::string outsider = [&] {
-    auto row = f.s.app().db->query_one(
-        "SELECT u.email AS email FROM memberships m JOIN users u ON u.id = m.user_id WHERE m.school_id = ? "
-        "AND NOT EXISTS (SELECT 1 FROM memberships o WHERE o.user_id = m.user_id AND o.school_id = ?) LIMIT 1",
-        {foreign_school, f.school});
-    return f.s.token_for(row->text("email"));
-  }();
+  // A programme of the second school, which the dean (first school only) cannot reach.
+  const std::string foreign_program =
+      f.s.post("/api/schools/" + foreign_school + "/classrooms/" + foreign_class + "/courses/" + f.course + "/program",
+               json{{"description", nullptr}}, f.director)
+          .body["id"];
+  const std::string foreign_item = id_of(
+      f.s.post("/api/subject-programs/" + foreign_program + "/items", json{{"title", "Ailleurs"}}, f.director).body,
+      "Ailleurs");
   const std::string list = "/api/schools/" + f.school + "/classrooms/" + f.classroom + "/subject-programs";
 
   struct Case {
@@ -448,9 +448,11 @@ TEST(ProgramsHttp, AccessAcrossSchoolsAndRoles) {
   };
   const std::vector<Case> cases = {
       {"no token", "GET", list, nullptr, "", 401},
-      {"a member of another school lists", "GET", list, nullptr, outsider, 404},
-      {"another school's programme", "GET", "/api/subject-programs/" + program, nullptr, outsider, 404},
-      {"another school's item", "PATCH", "/api/program-items/" + item, {{"title", "X"}}, outsider, 404},
+      {"another school's class list", "GET",
+       "/api/schools/" + foreign_school + "/classrooms/" + foreign_class + "/subject-programs", nullptr, f.dean, 404},
+      {"another school's programme", "GET", "/api/subject-programs/" + foreign_program, nullptr, f.dean, 404},
+      {"another school's item", "PATCH", "/api/program-items/" + foreign_item, {{"title", "X"}}, f.dean, 404},
+      {"another school's item, deleted", "DELETE", "/api/program-items/" + foreign_item, nullptr, f.dean, 404},
       {"a class of another school in this school's path", "GET",
        "/api/schools/" + f.school + "/classrooms/" + foreign_class + "/subject-programs", nullptr, f.dean, 404},
       {"the teacher cannot list", "GET", list, nullptr, f.teacher, 403},
