@@ -30,6 +30,7 @@
   FAMILY(teachers)               \
   FAMILY(timetables)             \
   FAMILY(class_sessions)         \
+  FAMILY(programs)               \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -51,7 +52,8 @@
   SEEDED(notifications)                 \
   SEEDED(teachers)                      \
   SEEDED(timetables)                    \
-  SEEDED(class_sessions)
+  SEEDED(class_sessions)                \
+  SEEDED(programs)
 
 namespace norvane {
 
