@@ -9,8 +9,12 @@ export const teacherAreaKeys = {
   dashboard: teacherDashboardKey,
   teacherTimetables: (membershipId: string) => ['teacher-timetables', membershipId] as const,
   classroomStudents: (classroomId: string) => ['classroom-students', classroomId] as const,
+  /** The last copy of a slot's session on a date, kept so that an offline opening finds its roster and marks. */
+  classSession: (timetableId: string, sessionDate: string) => ['class-session', timetableId, sessionDate] as const,
   punishments: (classroomId: string, membershipId: string) => ['punishments', classroomId, membershipId] as const,
   extraSessions: (membershipId: string) => ['extra-sessions', membershipId] as const,
+  completedSessions: (membershipId: string, from: string, to: string) =>
+    ['completed-sessions', membershipId, from, to] as const,
   sessionCancellations: (membershipId: string) => ['session-cancellations', membershipId] as const,
   gradingPolicy: (classroomId: string) => ['grading-policy', classroomId] as const,
   assessments: (courseId: string, classroomId: string, periodId: string) =>

@@ -29,6 +29,8 @@
   FAMILY(notifications)          \
   FAMILY(teachers)               \
   FAMILY(timetables)             \
+  FAMILY(class_sessions)         \
+  FAMILY(programs)               \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -49,7 +51,9 @@
   SEEDED(parents)                       \
   SEEDED(notifications)                 \
   SEEDED(teachers)                      \
-  SEEDED(timetables)
+  SEEDED(timetables)                    \
+  SEEDED(class_sessions)                \
+  SEEDED(programs)
 
 namespace norvane {
 

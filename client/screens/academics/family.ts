@@ -1,12 +1,14 @@
 // Classes, programmes and timetables.
 // The family's routes and menu entries; the core composes them into the route table and menus.
 import type { ScreenFamily } from '@/core/navigation/families';
+import { isPedagogyManager } from '@/core/roles';
 
 export const academicsFamily: ScreenFamily = {
   name: 'academics',
   routes: {
     management: [
       { path: 'classes', load: () => import('./ClassroomsPage') },
+      { path: 'programmes', load: () => import('./ProgramsPage'), allow: isPedagogyManager },
       { path: 'emplois-du-temps', load: () => import('./TimetablesPage') },
     ],
     teacher: [{ path: 'emploi-du-temps', load: () => import('./TeacherTimetablePage'), offline: true }],
@@ -14,7 +16,7 @@ export const academicsFamily: ScreenFamily = {
   menu: {
     management: [
       { group: 'pedagogy', order: 10, label: 'Classes', path: '/classes' },
-      { group: 'pedagogy', order: 20, label: 'Programmes', path: '/programmes' },
+      { group: 'pedagogy', order: 20, label: 'Programmes', path: '/programmes', visibleTo: isPedagogyManager },
       { group: 'pedagogy', order: 30, label: 'Emplois du temps', path: '/emplois-du-temps' },
     ],
     teacher: [

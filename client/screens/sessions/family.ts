@@ -6,10 +6,13 @@ import { isDirector, isSessionFollower } from '@/core/roles';
 export const sessionsFamily: ScreenFamily = {
   name: 'sessions',
   routes: {
+    management: [{ path: 'suivi-seances', load: () => import('./SessionMonitoringPage') }],
     teacher: [
       { path: 'dashboard', load: () => import('./TeacherDashboardPage'), offline: true },
       { path: 'classes', load: () => import('./TeacherClassesPage'), offline: true },
       { path: 'cours', load: () => import('./TeacherCoursesPage'), offline: true },
+      { path: 'seance', load: () => import('./ClassSessionPage'), offline: true },
+      { path: 'historique-seances', load: () => import('./TeacherSessionHistoryPage'), offline: true },
     ],
   },
   menu: {
