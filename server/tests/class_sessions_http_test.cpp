@@ -432,6 +432,13 @@ TEST(ClassSessionsHttp, GroupAndJointSlotsCallTheirTrueRoster) {
   std::set<std::string> both = f.pupils("5e A");
   for (const auto& id : f.pupils("4e A")) both.insert(id);
   EXPECT_EQ(called, both);
+  // The answer names the joint course's classes, so that the client keeps the roster as it is;
+  // a group slot names its group and no joint course.
+  ASSERT_TRUE(together.body["joint"].is_object()) << together.raw;
+  EXPECT_EQ(together.body["joint"]["classrooms"].size(), 2u);
+  EXPECT_TRUE(together.body["group"].is_null());
+  EXPECT_EQ(in_group.body["group"]["id"], group);
+  EXPECT_TRUE(in_group.body["joint"].is_null());
   // The guest slot leads to the host's session: one lesson, one session.
   auto guest = f.s.app().db->query_one("SELECT id FROM timetable_slots WHERE host_slot_id = ?", {joint});
   ASSERT_TRUE(guest);

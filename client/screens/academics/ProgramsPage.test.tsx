@@ -8,6 +8,7 @@ import { recordedToasts } from '@/test/toasts';
 import { setUpScreenTests } from '@/test/screen-setup';
 import { queryClient } from '@/core/query-cache';
 import { queueStore } from '@/core/offline-queue';
+import { useSessionStore } from '@/core/session';
 import type { ProgramItem, SubjectProgram, SubjectProgramSummary } from '@/services/programs.service';
 import ProgramsPage from './ProgramsPage';
 
@@ -168,7 +169,10 @@ beforeAll(() => {
 });
 
 setUpScreenTests({ schoolId: SCHOOL });
-beforeEach(() => setNetwork(true));
+beforeEach(() => {
+  setNetwork(true);
+  useSessionStore.getState().publishUser({ token: 'tok', roles: ['ROLE_DEAN'] });
+});
 
 describe('programmes page', () => {
   it('lists the subjects of the chosen class with their progress and buttons', async () => {
@@ -190,6 +194,17 @@ describe('programmes page', () => {
         "Aucune matière n'est encore affectée à cette classe. Ajoutez des affectations d'enseignants pour définir les matières.",
       ),
     ).toBeInTheDocument();
+  });
+
+  it('shows the progress without the editing buttons to managers outside the pedagogy management', async () => {
+    useSessionStore.getState().publishUser({ token: 'tok', roles: ['ROLE_SECRETARY'] });
+    serve();
+    renderPage();
+    await chooseClass('6e A');
+    const math = await screen.findByRole('listitem', { name: 'Mathématiques' });
+    expect(math).toHaveTextContent('1/2 élément(s) traité(s)');
+    expect(screen.queryByRole('button', { name: 'Modifier' })).not.toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Définir le programme' })).not.toBeInTheDocument();
   });
 
   it.each([

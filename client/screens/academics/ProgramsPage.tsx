@@ -10,6 +10,8 @@ import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
+import { isPedagogyManager } from '@/core/roles';
+import { useSession } from '@/core/session';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { classroomsAllKey, listAllClassrooms } from '@/services/classrooms.service';
 import { listSubjectPrograms, programKeys, type SubjectProgramSummary } from '@/services/programs.service';
@@ -65,6 +67,8 @@ function Programs({
     enabled: classroomId !== '',
   });
   const [editing, setEditing] = useState<SubjectProgramSummary | null>(null);
+  // Every manager follows the programmes; the heads and the dean write them.
+  const canEdit = isPedagogyManager(useSession().user?.roles ?? []);
 
   let list;
   if (!classroomId) list = <p className="py-6 text-center text-sm text-slate-500">Sélectionnez une classe pour voir ses matières.</p>;
@@ -91,7 +95,7 @@ function Programs({
     list = (
       <ul className="divide-y divide-slate-100" aria-label="Matières">
         {subjects.data.subjects.map((subject) => (
-          <SubjectRow key={subject.course.id} subject={subject} onEdit={() => setEditing(subject)} />
+          <SubjectRow key={subject.course.id} subject={subject} onEdit={canEdit ? () => setEditing(subject) : null} />
         ))}
       </ul>
     );
@@ -127,7 +131,7 @@ function Programs({
   );
 }
 
-function SubjectRow({ subject, onEdit }: { subject: SubjectProgramSummary; onEdit: () => void }) {
+function SubjectRow({ subject, onEdit }: { subject: SubjectProgramSummary; onEdit: (() => void) | null }) {
   const program = subject.program && subject.program.itemCount > 0 ? subject.program : null;
   const pacing = pacingBadge(program?.pacingStatus);
   return (
@@ -153,9 +157,11 @@ function SubjectRow({ subject, onEdit }: { subject: SubjectProgramSummary; onEdi
           <p className="mt-1 text-sm text-slate-500">Aucun programme défini</p>
         )}
       </div>
-      <Button size="sm" variant={program ? 'secondary' : 'primary'} onClick={onEdit}>
-        {program ? 'Modifier' : 'Définir le programme'}
-      </Button>
+      {onEdit ? (
+        <Button size="sm" variant={program ? 'secondary' : 'primary'} onClick={onEdit}>
+          {program ? 'Modifier' : 'Définir le programme'}
+        </Button>
+      ) : null}
     </li>
   );
 }

@@ -8,7 +8,7 @@ export const academicsFamily: ScreenFamily = {
   routes: {
     management: [
       { path: 'classes', load: () => import('./ClassroomsPage') },
-      { path: 'programmes', load: () => import('./ProgramsPage'), allow: isPedagogyManager },
+      { path: 'programmes', load: () => import('./ProgramsPage') },
       { path: 'emplois-du-temps', load: () => import('./TimetablesPage') },
     ],
     teacher: [{ path: 'emploi-du-temps', load: () => import('./TeacherTimetablePage'), offline: true }],
@@ -16,7 +16,7 @@ export const academicsFamily: ScreenFamily = {
   menu: {
     management: [
       { group: 'pedagogy', order: 10, label: 'Classes', path: '/classes' },
-      { group: 'pedagogy', order: 20, label: 'Programmes', path: '/programmes', visibleTo: isPedagogyManager },
+      { group: 'pedagogy', order: 20, label: 'Programmes', path: '/programmes' },
       { group: 'pedagogy', order: 30, label: 'Emplois du temps', path: '/emplois-du-temps' },
     ],
     teacher: [

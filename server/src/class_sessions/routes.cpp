@@ -77,6 +77,14 @@ json session_json(store::Database& db, const Session& s) {
   out["course"] = course_json(s.course_id);
   out["classroom"] = timetables::classroom_json(slot->classroom_id, slot->classroom);
   out["group"] = slot->group_id ? json{{"id", *slot->group_id}, {"name", slot->group_name}} : json();
+  // A joint course names the classes whose pupils make up its roster.
+  json joint;
+  if (auto course_slots = timetables::joint_course_slots(db, {slot->id}); course_slots.size() > 1) {
+    json classes = json::array();
+    for (const auto& cs : course_slots) classes.push_back(timetables::classroom_json(cs.classroom_id, cs.classroom));
+    joint = json{{"classrooms", std::move(classes)}};
+  }
+  out["joint"] = std::move(joint);
   json rows = json::array();
   auto row = [](const std::string& id, const std::string& student, const std::string& first, const std::string& last,
                 const std::optional<std::string>& registration, const std::string& status,
