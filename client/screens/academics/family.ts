@@ -1,7 +1,6 @@
 // Classes, programmes and timetables.
 // The family's routes and menu entries; the core composes them into the route table and menus.
 import type { ScreenFamily } from '@/core/navigation/families';
-import { isPedagogyManager } from '@/core/roles';
 
 export const academicsFamily: ScreenFamily = {
   name: 'academics',
