@@ -49,13 +49,15 @@ before(async () => {
   const teacherToken = await apiToken('enseignant');
   const dashboard = (await api(teacherToken, 'GET', '/api/dashboard/teacher')).body;
   school = dashboard.school.id;
-  // Two of the teacher's classes with a course each, taken from the demo week.
+  // Two of the teacher's classes with pupils, with a course each, taken from the demo week.
   const byClass = new Map();
   for (const entry of dashboard.timetable) {
-    if (entry.classroom && !entry.group && !byClass.has(entry.classroom.id)) byClass.set(entry.classroom.id, entry);
+    if (!entry.classroom || entry.group || byClass.has(entry.classroom.id)) continue;
+    const pupils = await api(teacherToken, 'GET', `/api/classrooms/${entry.classroom.id}/students`);
+    if (pupils.body.items.length > 0) byClass.set(entry.classroom.id, entry);
   }
   const [first, second] = [...byClass.values()];
-  assert.ok(first && second, 'the demo teacher teaches two classes');
+  assert.ok(first && second, 'the demo teacher teaches two classes with pupils');
 
   const deanToken = await apiToken('censeur');
   const make = async (entry, start, end) => {
@@ -209,6 +211,12 @@ test("the dean's monitoring and the teacher's history show both sessions", async
 
   const { page } = teacher;
   await page.goto(`${stack.client.url}/enseignant/historique-seances`);
-  await page.getByText('Fractions : addition et soustraction').waitFor({ timeout: 30000 });
-  await page.getByText('Équations du premier degré').waitFor();
+  for (const [slot, lesson] of [
+    [slots.online, 'Fractions : addition et soustraction'],
+    [slots.offline, 'Équations du premier degré'],
+  ]) {
+    const card = page.getByRole('listitem').filter({ hasText: `${slot.start} - ${slot.end}` });
+    await card.getByRole('button').click({ timeout: 30000 });
+    await card.getByText(lesson).waitFor();
+  }
 });
