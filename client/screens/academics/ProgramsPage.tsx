@@ -8,6 +8,7 @@ import { FormField } from '@/components/FormField';
 import { ProgressBar } from '@/components/ProgressBar';
 import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
+import { ContextError } from '@/core/navigation/ContextError';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { isPedagogyManager } from '@/core/roles';
@@ -27,15 +28,7 @@ export default function ProgramsPage() {
   const context = useSelectedSchool(() => setClassroomId(''));
   const schoolId = context.schoolId;
 
-  if (context.isError && !context.dashboardData) {
-    return (
-      <Page>
-        <Alert tone="danger" title="Erreur">
-          Impossible de charger les données. Veuillez réessayer.
-        </Alert>
-      </Page>
-    );
-  }
+  if (context.isError && !context.dashboardData) return <ContextError accented />;
   return (
     <Page>
       <SchoolPageFrame

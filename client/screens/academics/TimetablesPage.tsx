@@ -1,13 +1,13 @@
 import { useRef, useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { Download, Users } from 'lucide-react';
-import { Alert } from '@/components/Alert';
 import { Button } from '@/components/Button';
 import { Card, CardContent, CardHeader, Page } from '@/components/Card';
 import { FormField } from '@/components/FormField';
 import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
 import { TimetableGrid } from '@/components/TimetableGrid';
+import { ContextError } from '@/core/navigation/ContextError';
 import { SchoolPageFrame } from '@/core/navigation/SchoolPageFrame';
 import { useSelectedSchool } from '@/core/navigation/useSelectedSchool';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
@@ -31,15 +31,7 @@ export default function TimetablesPage() {
   const context = useSelectedSchool();
   const schoolId = context.schoolId;
 
-  if (context.isError && !context.dashboardData) {
-    return (
-      <Page>
-        <Alert tone="danger" title="Erreur">
-          Impossible de charger les données. Veuillez réessayer.
-        </Alert>
-      </Page>
-    );
-  }
+  if (context.isError && !context.dashboardData) return <ContextError accented />;
 
   return (
     <Page>

@@ -22,7 +22,7 @@ import {
   type Teacher,
 } from '@/services/teachers.service';
 import { deleteConfirmText, hourlyRateText, sharedWithLine, timeRange } from './assignment-rules';
-import { ContextError } from './ContextError';
+import { ContextError } from '@/core/navigation/ContextError';
 import { errorText } from './errors';
 import { NewAssignmentDialog } from './NewAssignmentDialog';
 

@@ -17,7 +17,7 @@ import { listSchoolTeachers, schoolTeachersKey, type Teacher } from '@/services/
 import { AddTeacherDialog } from './AddTeacherDialog';
 import { EditTeacherDialog } from './EditTeacherDialog';
 import { TeacherCoursesDialog } from './TeacherCoursesDialog';
-import { ContextError } from './ContextError';
+import { ContextError } from '@/core/navigation/ContextError';
 import { canManageIfu, rolesInSchool, teacherListLine } from './teacher-rules';
 
 /** The school's teachers of the current year: identity, tax data, courses, and adding a teacher. */

@@ -1,7 +1,7 @@
 import { Alert } from '@/components/Alert';
 import { Page } from '@/components/Card';
 
-/** The management context could not be read and none was kept: the teacher screens stop here. */
+/** The management context could not be read and none was kept: a school page stops here. */
 export function ContextError({ accented }: { accented: boolean }) {
   return (
     <Page>
