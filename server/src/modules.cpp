@@ -31,6 +31,7 @@
   FAMILY(timetables)             \
   FAMILY(class_sessions)         \
   FAMILY(programs)               \
+  FAMILY(grading)                \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
