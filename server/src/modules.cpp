@@ -54,7 +54,8 @@
   SEEDED(teachers)                      \
   SEEDED(timetables)                    \
   SEEDED(class_sessions)                \
-  SEEDED(programs)
+  SEEDED(programs)                      \
+  SEEDED(grading)
 
 namespace norvane {
 
