@@ -246,7 +246,7 @@ TEST(GradingHttp, LevelCoveredByOnePolicyPerYear) {
   auto conflict = f.s.post(f.policies_path(), f.policy_body("Autre", json::array({"4e", "5e"})), f.dean);
   EXPECT_EQ(conflict.status, 409);
   EXPECT_NE(conflict.body["message"].get<std::string>().find("« Premier cycle »"), std::string::npos) << conflict.raw;
-  EXPECT_NE(conflict.body["message"].get<std::string>().find("5"), std::string::npos);
+  EXPECT_NE(conflict.body["message"].get<std::string>().find("« 5ème »"), std::string::npos);
 
   // The policy itself keeps its levels on update, and a freed level can be taken.
   json update = f.policy_body("Premier cycle", json::array({"6e"}));
