@@ -31,6 +31,7 @@
   FAMILY(timetables)             \
   FAMILY(class_sessions)         \
   FAMILY(programs)               \
+  FAMILY(homework)               \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -53,7 +54,8 @@
   SEEDED(teachers)                      \
   SEEDED(timetables)                    \
   SEEDED(class_sessions)                \
-  SEEDED(programs)
+  SEEDED(programs)                      \
+  SEEDED(homework)
 
 namespace norvane {
 
