@@ -31,6 +31,7 @@
   FAMILY(timetables)             \
   FAMILY(class_sessions)         \
   FAMILY(programs)               \
+  FAMILY(grading)                \
   FAMILY(homework)               \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
@@ -55,6 +56,7 @@
   SEEDED(timetables)                    \
   SEEDED(class_sessions)                \
   SEEDED(programs)                      \
+  SEEDED(grading)                       \
   SEEDED(homework)
 
 namespace norvane {
