@@ -33,6 +33,7 @@
   FAMILY(programs)               \
   FAMILY(grading)                \
   FAMILY(homework)               \
+  FAMILY(report_cards)           \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -57,7 +58,8 @@
   SEEDED(class_sessions)                \
   SEEDED(programs)                      \
   SEEDED(grading)                       \
-  SEEDED(homework)
+  SEEDED(homework)                      \
+  SEEDED(report_cards)
 
 namespace norvane {
 
