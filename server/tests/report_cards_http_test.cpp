@@ -4,6 +4,9 @@
 // remark of a published card, the refusals, the PDF and access, on both databases.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "pdf_text.hpp"
 #include "test_service.hpp"
 #include "util/crypto.hpp"
