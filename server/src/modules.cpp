@@ -32,6 +32,8 @@
   FAMILY(class_sessions)         \
   FAMILY(programs)               \
   FAMILY(grading)                \
+  FAMILY(homework)               \
+  FAMILY(report_cards)           \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -55,7 +57,9 @@
   SEEDED(timetables)                    \
   SEEDED(class_sessions)                \
   SEEDED(programs)                      \
-  SEEDED(grading)
+  SEEDED(grading)                       \
+  SEEDED(homework)                      \
+  SEEDED(report_cards)
 
 namespace norvane {
 
