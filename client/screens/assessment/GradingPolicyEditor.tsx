@@ -124,7 +124,12 @@ export function GradingPolicyEditor({ schoolId, yearId, policy, context, onClose
           <Button variant="secondary" onClick={onClose} disabled={save.isPending}>
             Annuler
           </Button>
-          <Button onClick={() => save.mutate()} disabled={!canSave(draft)} loading={save.isPending} loadingText="Enregistrement...">
+          <Button
+            onClick={() => save.mutate()}
+            disabled={!canSave(draft)}
+            loading={save.isPending}
+            loadingText="Enregistrement..."
+          >
             {editing ? 'Mettre à jour' : 'Enregistrer'}
           </Button>
         </div>
@@ -133,7 +138,17 @@ export function GradingPolicyEditor({ schoolId, yearId, policy, context, onClose
   );
 }
 
-function Section({ title, description, actions, children }: { title: string; description?: string; actions?: ReactNode; children: ReactNode }) {
+function Section({
+  title,
+  description,
+  actions,
+  children,
+}: {
+  title: string;
+  description?: string;
+  actions?: ReactNode;
+  children: ReactNode;
+}) {
   const headingId = useId();
   return (
     <section aria-labelledby={headingId} className="flex flex-col gap-3">
@@ -175,7 +190,10 @@ function CategoriesSection({ draft, onChange }: { draft: PolicyDraft; onChange: 
       ) : (
         <ul className="flex flex-col gap-3" aria-label="Catégories">
           {categories.map((category, index) => (
-            <li key={category.key} className="grid gap-3 rounded-md border border-slate-200 p-3 sm:grid-cols-[2fr_2fr_1fr_1fr_auto] sm:items-start">
+            <li
+              key={category.key}
+              className="grid gap-3 rounded-md border border-slate-200 p-3 sm:grid-cols-[2fr_2fr_1fr_1fr_auto] sm:items-start"
+            >
               <FormField label="Nom">
                 <Input
                   aria-label={`Nom de la catégorie ${index + 1}`}
@@ -274,14 +292,24 @@ function FormulaSection({ draft, onFormulaChange }: { draft: PolicyDraft; onForm
         <p className="text-sm font-medium text-slate-700">Exemples de formules :</p>
         <div className="flex flex-wrap gap-2">
           {EXAMPLE_FORMULAS.map((example) => (
-            <Button key={example.label} variant="secondary" size="sm" title={example.description} onClick={() => setFormula(example.formula)}>
+            <Button
+              key={example.label}
+              variant="secondary"
+              size="sm"
+              title={example.description}
+              onClick={() => setFormula(example.formula)}
+            >
               {example.label}
             </Button>
           ))}
         </div>
       </div>
 
-      <div className="flex flex-col gap-3 rounded-md border border-slate-200 bg-slate-50 p-4" role="group" aria-label="Tester la formule">
+      <div
+        className="flex flex-col gap-3 rounded-md border border-slate-200 bg-slate-50 p-4"
+        role="group"
+        aria-label="Tester la formule"
+      >
         <p className="flex items-center gap-2 font-medium text-slate-800">
           <FlaskConical aria-hidden className="size-4" />
           Tester la formule

@@ -38,7 +38,9 @@ export default function GradingPolicyPage() {
       invalidateKeys={[GRADING_POLICIES_KEY]}
     >
       {/* Another school or year closes the editor: the body starts afresh. */}
-      {({ schoolId, yearId }) => (yearId ? <PoliciesBody key={`${schoolId}\n${yearId}`} schoolId={schoolId} yearId={yearId} /> : null)}
+      {({ schoolId, yearId }) =>
+        yearId ? <PoliciesBody key={`${schoolId}\n${yearId}`} schoolId={schoolId} yearId={yearId} /> : null
+      }
     </SchoolYearPage>
   );
 }
@@ -68,11 +70,12 @@ function PoliciesBody({ schoolId, yearId }: { schoolId: string; yearId: string }
     onError: () => toast.error('Erreur lors de la suppression'),
   });
 
-  const noPeriods = periods.data !== undefined && periods.data.items.length === 0 ? (
-    <Alert tone="danger" title={NO_PERIODS_TITLE}>
-      {NO_PERIODS_TEXT}
-    </Alert>
-  ) : null;
+  const noPeriods =
+    periods.data !== undefined && periods.data.items.length === 0 ? (
+      <Alert tone="danger" title={NO_PERIODS_TITLE}>
+        {NO_PERIODS_TEXT}
+      </Alert>
+    ) : null;
 
   if (editing && policies.data) {
     return (

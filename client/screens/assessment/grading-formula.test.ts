@@ -127,7 +127,9 @@ describe('the draft', () => {
   it('starts a new policy with the defaults', () => {
     const start = draftFromPolicy(null);
     expect(start).toMatchObject({ name: '', gradeScale: 'numerical_20', formula: 'MOY(TOUT)', passingGrade: '', levels: [] });
-    expect(start.categories).toEqual([expect.objectContaining({ name: 'Interrogation', slug: 'interro', maxGrade: '20', coefficient: '1' })]);
+    expect(start.categories).toEqual([
+      expect.objectContaining({ name: 'Interrogation', slug: 'interro', maxGrade: '20', coefficient: '1' }),
+    ]);
   });
 
   it.each([
@@ -139,7 +141,11 @@ describe('the draft', () => {
     ['a category without slug', { categories: [category({ slug: '' })] }, false],
     ['a typed slug breaking the rule', { categories: [category({ slug: 'Devoir' })] }, false],
     ['a slug equal to a keyword', { categories: [category({ slug: 'all' })] }, false],
-    ['Devoir and devoir', { categories: [category({ key: 'a', name: 'Devoir' }), category({ key: 'b', name: 'devoir' })] }, false],
+    [
+      'Devoir and devoir',
+      { categories: [category({ key: 'a', name: 'Devoir' }), category({ key: 'b', name: 'devoir' })] },
+      false,
+    ],
   ] as const)('%s: save offered %s', (_, over, expected) => {
     expect(canSave(draft(over as Partial<PolicyDraft>))).toBe(expected);
   });
@@ -151,7 +157,10 @@ describe('the draft', () => {
         name: ' Lycée ',
         formula: ' MOY(interro) + NB(devoir) ',
         passingGrade: '12.5',
-        categories: [category({ id: 'c1', maxGrade: '0', coefficient: '0' }), category({ key: 'n', name: 'Interro', slug: 'interro', maxGrade: 'x', coefficient: '2' })],
+        categories: [
+          category({ id: 'c1', maxGrade: '0', coefficient: '0' }),
+          category({ key: 'n', name: 'Interro', slug: 'interro', maxGrade: 'x', coefficient: '2' }),
+        ],
         levels: ['6e'],
       }),
       'y1',
@@ -174,7 +183,11 @@ describe('the draft', () => {
   });
 
   it('builds the tester data from the non-blank fields of categories with a slug', () => {
-    const categories = [category({ key: 'a', slug: 'interro' }), category({ key: 'b', slug: 'devoir' }), category({ key: 'c', slug: '' })];
+    const categories = [
+      category({ key: 'a', slug: 'interro' }),
+      category({ key: 'b', slug: 'devoir' }),
+      category({ key: 'c', slug: '' }),
+    ];
     expect(testData(categories, { a: '12, abc, 15', b: '  ', c: '10' })).toEqual({ interro: [12, 15] });
   });
 });

@@ -47,7 +47,11 @@ export const EXAMPLE_FORMULAS = [
     formula: '((MOY(interro) + devoir) / 2 + composition) / 2',
     description: 'Formule séquentielle avec composition',
   },
-  { label: 'Université (CC + Examen)', formula: 'MOY(cc) * 0.4 + examen * 0.6', description: 'Contrôle continu 40% + Examen 60%' },
+  {
+    label: 'Université (CC + Examen)',
+    formula: 'MOY(cc) * 0.4 + examen * 0.6',
+    description: 'Contrôle continu 40% + Examen 60%',
+  },
 ] as const;
 
 // ---- scales --------------------------------------------------------------------
@@ -231,7 +235,10 @@ export function policyBody(draft: PolicyDraft, yearId: string): SaveGradingPolic
 }
 
 /** The tester's data: every non-blank field of a category with a slug, read as numbers. */
-export function testData(categories: readonly CategoryDraft[], fields: Readonly<Record<string, string>>): Record<string, number[]> {
+export function testData(
+  categories: readonly CategoryDraft[],
+  fields: Readonly<Record<string, string>>,
+): Record<string, number[]> {
   const data: Record<string, number[]> = {};
   for (const category of categories) {
     const text = fields[category.key] ?? '';
