@@ -47,7 +47,14 @@ const answer = (policies: GradingPolicy[]): GradingPolicies => ({
   policies,
   assignedLevels: policies.flatMap((p) => p.levels),
   availableLevels: ['6e', '5e', '4e', '3e', '2nde'],
-  levelLabels: { '6e': 'Sixième', '5e': 'Cinquième', '4e': 'Quatrième', '3e': 'Troisième', '2nde': 'Seconde', '1ere': 'Première' },
+  levelLabels: {
+    '6e': 'Sixième',
+    '5e': 'Cinquième',
+    '4e': 'Quatrième',
+    '3e': 'Troisième',
+    '2nde': 'Seconde',
+    '1ere': 'Première',
+  },
   levelsByCycle: { premier: ['6e', '5e', '4e', '3e'], second: ['2nde', '1ere'] },
   cycleLabels: { premier: 'Premier cycle', second: 'Second cycle' },
 });
@@ -67,10 +74,15 @@ function serve({
 } = {}) {
   return installFetch({
     'GET /api/dashboard/director': () =>
-      json(200, { hasAccess: true, school: { id: SCHOOL, name: 'École Démo' }, availableSchools: [{ id: SCHOOL, name: 'École Démo' }] }),
+      json(200, {
+        hasAccess: true,
+        school: { id: SCHOOL, name: 'École Démo' },
+        availableSchools: [{ id: SCHOOL, name: 'École Démo' }],
+      }),
     'GET /api/academic-years': () => json(200, { items: YEARS }),
     [`GET ${S}/grading-policy`]: () => json(200, answer(policies)),
-    [`GET ${S}/academic-periods`]: () => json(200, { year: { label: '2026-2027' }, items: periods, types: {}, defaultSchedules: {} }),
+    [`GET ${S}/academic-periods`]: () =>
+      json(200, { year: { label: '2026-2027' }, items: periods, types: {}, defaultSchedules: {} }),
     [`POST ${S}/grading-policy`]: save,
     'DELETE /api/grading-policies/p-b': remove,
     'POST /api/grading/test-formula': tester,
@@ -135,7 +147,10 @@ describe('grading policies page', () => {
     expect(screen.getByLabelText('Identifiant de la catégorie 1')).toHaveValue('interro');
     expect(saveButton('Enregistrer')).toBeDisabled();
 
-    await userEvent.type(screen.getByLabelText(/^Nom/, { selector: 'input[placeholder="Ex: Notation college"]' }), 'Premier cycle');
+    await userEvent.type(
+      screen.getByLabelText(/^Nom/, { selector: 'input[placeholder="Ex: Notation college"]' }),
+      'Premier cycle',
+    );
     fireEvent.change(screen.getByLabelText('Nom de la catégorie 1'), { target: { value: 'Devoir surveillé n°1' } });
     expect(screen.getByLabelText('Identifiant de la catégorie 1')).toHaveValue('devoir_surveille_n_1');
 
@@ -192,7 +207,9 @@ describe('grading policies page', () => {
       ],
       levels: ['4e', '3e'],
     });
-    await waitFor(() => expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Politique créée' })));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Politique créée' })),
+    );
     expect(await screen.findByRole('list', { name: 'Politiques de notation' })).toBeInTheDocument();
     await waitFor(() => expect(fetch.callsTo(`GET ${S}/grading-policy`).length).toBeGreaterThan(1));
   });
@@ -239,7 +256,9 @@ describe('grading policies page', () => {
     await userEvent.click(await screen.findByRole('button', { name: 'Modifier Collège' }));
     await userEvent.click(screen.getByRole('button', { name: 'Moyenne simple' }));
     const tester = screen.getByRole('group', { name: 'Tester la formule' });
-    fireEvent.change(within(tester).getByLabelText('Interrogation (separees par des virgules)'), { target: { value: '12, abc, 15' } });
+    fireEvent.change(within(tester).getByLabelText('Interrogation (separees par des virgules)'), {
+      target: { value: '12, abc, 15' },
+    });
     await userEvent.click(within(tester).getByRole('button', { name: 'Tester' }));
     await waitFor(() => expect(fetch.callsTo('POST /api/grading/test-formula')).toHaveLength(1));
     expect(fetch.callsTo('POST /api/grading/test-formula')[0].body).toEqual({
@@ -270,7 +289,12 @@ describe('grading policies page', () => {
 
   it.each([
     ['accepted', () => json(200, { message: 'Politique supprimée' }), { kind: 'success', text: 'Politique supprimee' }, false],
-    ['refused', () => json(409, { message: 'Politique utilisée' }), { kind: 'error', text: 'Erreur lors de la suppression' }, true],
+    [
+      'refused',
+      () => json(409, { message: 'Politique utilisée' }),
+      { kind: 'error', text: 'Erreur lors de la suppression' },
+      true,
+    ],
   ])('deletes after confirmation (%s)', async (_, remove, toastSeen, stillOpen) => {
     const fetch = serve({ remove });
     renderPage();
