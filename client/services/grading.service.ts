@@ -55,6 +55,8 @@ export interface FormulaTest {
   /** Category slug → grades already on the policy's scale. */
   testData: Record<string, number[]>;
   categorySlugs: string[];
+  /** The scale the result is bounded to. */
+  gradeScale?: GradeScale;
 }
 
 export interface FormulaTestResult {

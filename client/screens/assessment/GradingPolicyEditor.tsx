@@ -264,6 +264,7 @@ function FormulaSection({ draft, onFormulaChange }: { draft: PolicyDraft; onForm
         formula: toStoredFormula(draft.formula.trim()),
         testData: testData(draft.categories, fields),
         categorySlugs: draft.categories.map((category) => category.slug).filter((slug) => slug !== ''),
+        gradeScale: draft.gradeScale,
       }),
     onMutate: () => setResult(null),
     onSuccess: (answer) => setResult(answer),

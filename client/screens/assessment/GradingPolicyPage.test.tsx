@@ -265,6 +265,7 @@ describe('grading policies page', () => {
       formula: 'AVG(ALL)',
       testData: { interro: [12, 15] },
       categorySlugs: ['interro', 'devoir'],
+      gradeScale: 'numerical_20',
     });
     expect(await within(tester).findByText('Resultat : 13.5')).toBeInTheDocument();
     expect(within(tester).getByText('Formule valide')).toBeInTheDocument();
