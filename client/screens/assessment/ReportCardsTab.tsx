@@ -136,9 +136,9 @@ function ClassReportCards({
   const periodName = data.period?.name || period.name;
   // Opened straight from the click: the window is asked for before the file is fetched.
   const openPdf = (card?: ReportCard) => {
-    const query = card?.studentId ? { ...target, studentId: card.studentId } : target;
+    const scope = card?.studentId ? { ...target, studentId: card.studentId } : target;
     const name = pdfFileName(classroom.name, periodName, card ? pupilName(card) : undefined);
-    openReportCardsPdf(schoolId, query, name).catch((error: unknown) => toast.error(errorText(error, PDF_ERROR)));
+    openReportCardsPdf(schoolId, scope, name).catch((error: unknown) => toast.error(errorText(error, PDF_ERROR)));
   };
   const busy = generate.isPending || publish.isPending;
 
