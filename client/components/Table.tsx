@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { Fragment, type ReactNode } from 'react';
 import { cn } from './cn';
 import { Skeleton } from './Skeleton';
 import { EmptyState, type EmptyStateProps } from './EmptyState';
@@ -31,6 +31,8 @@ export interface TableProps<T> {
   empty?: EmptyStateProps;
   onRowClick?: (row: T) => void;
   rowClassName?: (row: T) => string | undefined;
+  /** Content shown in a full-width row under a row (an opened detail); null for none. */
+  detail?: (row: T) => ReactNode;
   /** Height limit of the scrolling body, under the sticky header. */
   maxHeight?: string;
   /** Accessible name of the table. */
@@ -59,6 +61,7 @@ export function Table<T>({
   empty,
   onRowClick,
   rowClassName,
+  detail,
   maxHeight = '70vh',
   label,
   pagination,
@@ -109,31 +112,42 @@ export function Table<T>({
                 </td>
               </tr>
             ) : (
-              list.map((row, index) => (
-                <tr
-                  key={rowKey(row, index)}
-                  className={cn(
-                    'h-10 border-b border-slate-100 last:border-0',
-                    onRowClick && 'cursor-pointer hover:bg-slate-50',
-                    rowClassName?.(row),
-                  )}
-                  onClick={onRowClick ? () => onRowClick(row) : undefined}
-                >
-                  {columns.map((column) => (
-                    <td
-                      key={column.id}
+              list.map((row, index) => {
+                const opened = detail?.(row);
+                return (
+                  <Fragment key={rowKey(row, index)}>
+                    <tr
                       className={cn(
-                        'px-3 py-1.5 text-slate-800',
-                        alignment(column),
-                        column.numeric && 'tabular-nums',
-                        column.className,
+                        'h-10 border-b border-slate-100 last:border-0',
+                        onRowClick && 'cursor-pointer hover:bg-slate-50',
+                        rowClassName?.(row),
                       )}
+                      onClick={onRowClick ? () => onRowClick(row) : undefined}
                     >
-                      {renderCell(column.cell(row, index))}
-                    </td>
-                  ))}
-                </tr>
-              ))
+                      {columns.map((column) => (
+                        <td
+                          key={column.id}
+                          className={cn(
+                            'px-3 py-1.5 text-slate-800',
+                            alignment(column),
+                            column.numeric && 'tabular-nums',
+                            column.className,
+                          )}
+                        >
+                          {renderCell(column.cell(row, index))}
+                        </td>
+                      ))}
+                    </tr>
+                    {opened !== null && opened !== undefined && opened !== false ? (
+                      <tr className="border-b border-slate-100 bg-slate-50/60">
+                        <td colSpan={columns.length} className="px-3 py-3">
+                          {opened}
+                        </td>
+                      </tr>
+                    ) : null}
+                  </Fragment>
+                );
+              })
             )}
           </tbody>
         </table>

@@ -18,12 +18,14 @@ export function SchoolYearPage({
   title,
   caption,
   accentedTexts,
+  yearPlaceholder,
   invalidateKeys,
   children,
 }: {
   title: string;
   caption: string;
   accentedTexts?: boolean;
+  yearPlaceholder?: string;
   /** The lists of the school that a change of school marks stale. */
   invalidateKeys: readonly QueryKey[];
   children: (selected: SelectedSchoolYear) => ReactNode;
@@ -39,6 +41,7 @@ export function SchoolYearPage({
         caption={caption}
         context={context}
         accentedTexts={accentedTexts}
+        yearPlaceholder={yearPlaceholder}
         years={years}
         yearId={yearId}
         onYearChange={setYearId}

@@ -22,6 +22,8 @@ export type PeriodDraft = Pick<AcademicPeriod, 'name' | 'type' | 'startDate' | '
 export interface AcademicPeriodsAnswer {
   year: { id?: string; label: string; startDate: string; endDate: string };
   items: AcademicPeriod[];
+  /** The period holding today, when the service names it. */
+  currentPeriodId?: string | null;
   /** Type key to label ("trimester" → "Trimestre"). */
   types: Record<string, string>;
   /** Type key to the ready-made list of periods of that type. */

@@ -6,7 +6,10 @@ import { isPedagogyManager } from '@/core/roles';
 export const assessmentFamily: ScreenFamily = {
   name: 'assessment',
   routes: {
-    management: [{ path: 'bulletins', load: () => import('./ReportCardsPage') }],
+    management: [
+      { path: 'notation', load: () => import('./GradingPolicyPage'), allow: isPedagogyManager },
+      { path: 'bulletins', load: () => import('./ReportCardsPage'), allow: isPedagogyManager },
+    ],
   },
   menu: {
     management: [
