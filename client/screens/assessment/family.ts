@@ -7,6 +7,12 @@ export const assessmentFamily: ScreenFamily = {
   name: 'assessment',
   routes: {
     management: [{ path: 'bulletins', load: () => import('./ReportCardsPage') }],
+    teacher: [
+      { path: 'evaluations', load: () => import('./TeacherAssessmentsPage'), offline: true },
+      { path: 'evaluations/:assessmentId/notes', load: () => import('./GradeEntryPage'), offline: true },
+      { path: 'exercices', load: () => import('./TeacherExercisesPage'), offline: true },
+      { path: 'exercices/:exerciseId/suivi', load: () => import('./ExerciseCompletionsPage'), offline: true },
+    ],
   },
   menu: {
     management: [
