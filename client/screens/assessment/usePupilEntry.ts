@@ -63,6 +63,8 @@ export function usePupilEntry<R extends PupilKeyed, E extends PupilKeyed>(config
         throw error;
       }
     },
+    // Read at each opening: online the service's rows, offline the cached ones with the queue laid over.
+    staleTime: 0,
     // A read that cannot reach the service is answered on the device at once.
     retry: false,
   });
