@@ -2,6 +2,8 @@
 // accepts plain JSON; changes go through the offline queue when the service is out of reach.
 import { api, type RequestOptions } from '@/core/api';
 import { mergeListByKey } from '@/core/offline-queue/merge';
+import { isTempId } from '@/core/temp-ids';
+import { queueListOfPendingRecord } from './queued-record-entries';
 import { teacherAreaKeys } from './teacher-area-keys';
 import { getClassroomGradingPolicy, type ClassroomGradingPolicy, type ListOf } from './teacher-area.service';
 
@@ -126,17 +128,32 @@ export function listGrades(assessmentId: string): Promise<ListOf<GradeRow>> {
   return api.get<ListOf<GradeRow>>(`/api/assessments/${id(assessmentId)}/grades`, JSON_OPTIONS);
 }
 
-/** Offline, every save of one assessment's grades lands in one queue entry, merged by pupil. */
+/** Offline, every save of one assessment's grades lands in one queue entry, merged by pupil; an assessment created offline always queues them. */
 export function saveGrades(assessmentId: string, grades: GradeInput[]): Promise<unknown> {
+  const endpoint = `/api/assessments/${id(assessmentId)}/grades`;
+  const merge = mergeListByKey('grades', 'studentId');
+  const description = gradesSaveDescription(grades.length);
+  const offlineResult = { savedCount: grades.length };
+  if (isTempId(assessmentId)) {
+    return queueListOfPendingRecord({
+      recordId: assessmentId,
+      endpoint,
+      body: { grades },
+      queueId: gradesQueueId(assessmentId),
+      merge,
+      description,
+      offlineResult,
+    });
+  }
   return api.post(
-    `/api/assessments/${id(assessmentId)}/grades`,
+    endpoint,
     { grades },
     {
       ...JSON_OPTIONS,
       queueId: gradesQueueId(assessmentId),
-      mergeQueuedBody: mergeListByKey('grades', 'studentId'),
-      offlineDescription: gradesSaveDescription(grades.length),
-      offlineResult: { savedCount: grades.length },
+      mergeQueuedBody: merge,
+      offlineDescription: description,
+      offlineResult,
     },
   );
 }

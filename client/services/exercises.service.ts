@@ -2,6 +2,8 @@
 // and accepts plain JSON; changes go through the offline queue when the service is out of reach.
 import { api, type RequestOptions } from '@/core/api';
 import { mergeListByKey } from '@/core/offline-queue/merge';
+import { isTempId } from '@/core/temp-ids';
+import { queueListOfPendingRecord } from './queued-record-entries';
 import { teacherAreaKeys } from './teacher-area-keys';
 import type { ListOf } from './teacher-area.service';
 
@@ -100,17 +102,32 @@ export function listCompletions(exerciseId: string): Promise<ListOf<CompletionRo
   return api.get<ListOf<CompletionRow>>(`/api/exercises/${id(exerciseId)}/completions`, JSON_OPTIONS);
 }
 
-/** Offline, every save of one exercise's follow-up lands in one queue entry, merged by pupil. */
+/** Offline, every save of one exercise's follow-up lands in one queue entry, merged by pupil; an exercise created offline always queues it. */
 export function saveCompletions(exerciseId: string, completions: CompletionInput[]): Promise<unknown> {
+  const endpoint = `/api/exercises/${id(exerciseId)}/completions`;
+  const merge = mergeListByKey('completions', 'studentId');
+  const description = completionsSaveDescription(completions.length);
+  const offlineResult = { savedCount: completions.length };
+  if (isTempId(exerciseId)) {
+    return queueListOfPendingRecord({
+      recordId: exerciseId,
+      endpoint,
+      body: { completions },
+      queueId: completionsQueueId(exerciseId),
+      merge,
+      description,
+      offlineResult,
+    });
+  }
   return api.post(
-    `/api/exercises/${id(exerciseId)}/completions`,
+    endpoint,
     { completions },
     {
       ...JSON_OPTIONS,
       queueId: completionsQueueId(exerciseId),
-      mergeQueuedBody: mergeListByKey('completions', 'studentId'),
-      offlineDescription: completionsSaveDescription(completions.length),
-      offlineResult: { savedCount: completions.length },
+      mergeQueuedBody: merge,
+      offlineDescription: description,
+      offlineResult,
     },
   );
 }

@@ -216,6 +216,13 @@ describe('exercise follow-up', () => {
     setNetwork(false);
     queryClient.setQueryData(teacherAreaKeys.classroomStudents('c1'), { items: students });
     const tempId = newTempId();
+    const creation = await queueStore.enqueue({
+      endpoint: '/api/exercises',
+      method: 'POST',
+      body: { title: 'Page 42' },
+      clientEntityId: tempId,
+      meta: { description: 'Creation exercice - Page 42' },
+    });
     await queueStore.upsert(`completions-${tempId}`, {
       endpoint: `/api/exercises/${tempId}/completions`,
       method: 'POST',
@@ -234,7 +241,7 @@ describe('exercise follow-up', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
     await waitFor(() => expect(recordedToasts.map((t) => t.text)).toContain('Suivi enregistré hors-ligne'));
 
-    const entries = await queueStore.getAll();
+    const entries = (await queueStore.getAll()).filter((entry) => entry.id !== creation.id);
     expect(entries).toHaveLength(1);
     expect(entries[0].body).toEqual({
       completions: [

@@ -136,6 +136,13 @@ describe('grade entry offline', () => {
     setNetwork(false);
     cacheStudents();
     const tempId = newTempId();
+    const creation = await queueStore.enqueue({
+      endpoint: '/api/assessments',
+      method: 'POST',
+      body: { title: 'Interro 1' },
+      clientEntityId: tempId,
+      meta: { description: 'Creation evaluation - Interro 1' },
+    });
     renderPage(tempId);
     expect(await screen.findByText('0/3 noté')).toBeInTheDocument();
 
@@ -149,7 +156,7 @@ describe('grade entry offline', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer 2 notes' }));
     await waitFor(() => expect(recordedToasts.filter((t) => t.text === 'Notes enregistrées hors-ligne')).toHaveLength(2));
 
-    const entries = await queueStore.getAll();
+    const entries = (await queueStore.getAll()).filter((entry) => entry.id !== creation.id);
     expect(entries).toHaveLength(1);
     expect(entries[0]).toMatchObject({
       id: `grades-${tempId}`,
