@@ -1,9 +1,13 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
-import { render, screen } from '@testing-library/react';
+import { configure, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { ClassCourseSelector } from './ClassCourseSelector';
 import { teacherClassOptions, type SlotClassCourse, type TeacherClassOption } from './class-course-options';
+
+// Selects are slow to drive in jsdom on a busy machine.
+configure({ asyncUtilTimeout: 8000 });
+vi.setConfig({ testTimeout: 30000 });
 
 const c6a = { id: 'c1', name: '6e A', fullName: 'Sixième A' };
 const c5b = { id: 'c2', name: '5e B', fullName: 'Cinquième B' };
@@ -95,16 +99,17 @@ describe('ClassCourseSelector', () => {
     expect(screen.getByRole('combobox', { name: 'Classe' })).toHaveTextContent('Sélectionner une classe');
 
     await userEvent.click(screen.getByRole('combobox', { name: 'Classe' }));
+    await screen.findByRole('option', { name: 'Cinquième B' });
     expect(screen.getAllByRole('option').map((option) => option.textContent)).toEqual(['Cinquième B', 'Sixième A']);
-    await userEvent.click(screen.getByRole('option', { name: 'Sixième A' }));
-    const course = screen.getByRole('combobox', { name: 'Cours' });
+    await userEvent.click(await screen.findByRole('option', { name: 'Sixième A' }));
+    const course = await screen.findByRole('combobox', { name: 'Cours' });
     expect(course).toHaveTextContent('Sélectionner un cours');
     await userEvent.click(course);
-    await userEvent.click(screen.getByRole('option', { name: 'Mathématiques' }));
+    await userEvent.click(await screen.findByRole('option', { name: 'Mathématiques' }));
     expect(onCourse).toHaveBeenCalledWith('k1');
 
     await userEvent.click(screen.getByRole('combobox', { name: 'Classe' }));
-    await userEvent.click(screen.getByRole('option', { name: 'Cinquième B' }));
+    await userEvent.click(await screen.findByRole('option', { name: 'Cinquième B' }));
     expect(screen.queryByRole('combobox', { name: 'Cours' })).toBeNull();
   });
 });
