@@ -10,6 +10,12 @@ export const assessmentFamily: ScreenFamily = {
       { path: 'notation', load: () => import('./GradingPolicyPage'), allow: isPedagogyManager },
       { path: 'bulletins', load: () => import('./ReportCardsPage'), allow: isPedagogyManager },
     ],
+    teacher: [
+      { path: 'evaluations', load: () => import('./TeacherAssessmentsPage'), offline: true },
+      { path: 'evaluations/:assessmentId/notes', load: () => import('./GradeEntryPage'), offline: true },
+      { path: 'exercices', load: () => import('./TeacherExercisesPage'), offline: true },
+      { path: 'exercices/:exerciseId/suivi', load: () => import('./ExerciseCompletionsPage'), offline: true },
+    ],
   },
   menu: {
     management: [
