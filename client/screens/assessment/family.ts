@@ -7,6 +7,10 @@ export const assessmentFamily: ScreenFamily = {
   name: 'assessment',
   routes: {
     management: [{ path: 'bulletins', load: () => import('./ReportCardsPage') }],
+    teacher: [
+      { path: 'punitions', load: () => import('./TeacherPunishmentsPage'), offline: true },
+      { path: 'evaluations/moyennes', load: () => import('./AveragesPage'), offline: true },
+    ],
   },
   menu: {
     management: [
