@@ -31,6 +31,9 @@
   FAMILY(timetables)             \
   FAMILY(class_sessions)         \
   FAMILY(programs)               \
+  FAMILY(grading)                \
+  FAMILY(homework)               \
+  FAMILY(report_cards)           \
   FAMILY(docs)                   \
   FAMILY(uploads)                \
   FAMILY(releases)
@@ -53,7 +56,10 @@
   SEEDED(teachers)                      \
   SEEDED(timetables)                    \
   SEEDED(class_sessions)                \
-  SEEDED(programs)
+  SEEDED(programs)                      \
+  SEEDED(grading)                       \
+  SEEDED(homework)                      \
+  SEEDED(report_cards)
 
 namespace norvane {
 
