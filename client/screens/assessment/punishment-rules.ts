@@ -108,7 +108,7 @@ export function formOf(punishment: Punishment): PunishmentForm {
   };
 }
 
-export const NEGATIVE_POINTS = 'Les points à retenir ne peuvent pas être négatifs';
+export const NEGATIVE_POINTS = 'Les points à retenir doivent être positifs ou nuls.';
 
 /** The first problem of the dialog, in the order the teacher is told about them; null when it can be saved. */
 export function formProblem(form: PunishmentForm, editing: boolean): string | null {
