@@ -116,3 +116,25 @@ test('shows the averages and ranking of a class with demo grades', async () => {
   const ungraded = averages.students.filter((s) => s.average === null).length;
   for (const line of lines.slice(lines.length - ungraded)) assert.match(line, /^—/);
 });
+
+test('offline, the status button turns the card at once and the change reaches the service on reconnection', async () => {
+  const { membershipId, classes } = await teaching();
+  const { classroom } = classes[0];
+  await page.goto(`${service.url}/enseignant/punitions`);
+  await page.waitForFunction(() => navigator.serviceWorker?.controller != null, null, { timeout: 20000 });
+  await page.getByRole('combobox', { name: 'Classe' }).click({ timeout: 30000 });
+  await page.getByRole('option', { name: classroom.fullName || classroom.name, exact: true }).click();
+  const card = page.getByRole('listitem').filter({ hasText: 'Bavardage pendant le contrôle' });
+  await card.getByRole('button', { name: 'En cours' }).waitFor();
+
+  await stack.context.setOffline(true);
+  await card.getByRole('button', { name: 'En cours' }).click();
+  await card.getByText('À synchroniser').waitFor();
+  await card.getByText('En attente', { exact: true }).waitFor();
+  await card.getByRole('button', { name: 'Effectuée' }).waitFor();
+
+  await stack.context.setOffline(false);
+  await page.getByText('1 modification synchronisée').waitFor({ timeout: 45000 });
+  const list = await read(`/api/classrooms/${classroom.id}/punishments?membershipId=${membershipId}`);
+  assert.equal(list.items.find((p) => p.reason === 'Bavardage pendant le contrôle').status, 'pending');
+});
