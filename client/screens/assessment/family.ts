@@ -12,9 +12,11 @@ export const assessmentFamily: ScreenFamily = {
     ],
     teacher: [
       { path: 'evaluations', load: () => import('./TeacherAssessmentsPage'), offline: true },
+      { path: 'evaluations/moyennes', load: () => import('./AveragesPage'), offline: true },
       { path: 'evaluations/:assessmentId/notes', load: () => import('./GradeEntryPage'), offline: true },
       { path: 'exercices', load: () => import('./TeacherExercisesPage'), offline: true },
       { path: 'exercices/:exerciseId/suivi', load: () => import('./ExerciseCompletionsPage'), offline: true },
+      { path: 'punitions', load: () => import('./TeacherPunishmentsPage'), offline: true },
     ],
   },
   menu: {
