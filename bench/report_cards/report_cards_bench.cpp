@@ -4,6 +4,7 @@
 // pages. Prints the medians and checks them against the targets (50 ms and 1 s).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,10 @@ const char* const kNow = "2026-01-01T00:00:00Z";
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// CPU time of the process in milliseconds: on a loaded machine, wall time also counts the
+// waits for a core.
+double cpu_ms() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -126,36 +131,45 @@ int main(int argc, char** argv) {
     store::migrate(*db);
     const Class c = build(*db);
 
-    std::vector<double> generation;
+    std::vector<double> generation, generation_cpu;
     double first = 0;
     for (int i = 0; i <= runs; ++i) {
       const auto start = Clock::now();
+      const double cpu_start = cpu_ms();
       auto done = db->write([&] { return report_cards::generate_cards(*db, c.classroom, c.period); });
       const double ms = ms_since(start);
       if (done.refusal || done.computed != kPupils) {
         std::printf("generation refused: %s\n", done.refusal.value_or("wrong count").c_str());
         return 1;
       }
-      if (i == 0) first = ms; else generation.push_back(ms);
+      if (i == 0) {
+        first = ms;
+      } else {
+        generation.push_back(ms);
+        generation_cpu.push_back(cpu_ms() - cpu_start);
+      }
     }
 
     report_cards::PrintContext context{"Lycée du banc d'essai", "Cotonou", "2025-2026", "Tle D A", "Trimestre 1"};
-    std::vector<double> rendering;
+    std::vector<double> rendering, rendering_cpu;
     std::size_t bytes = 0;
     for (int i = 0; i < std::max(3, runs / 3); ++i) {
       const auto start = Clock::now();
+      const double cpu_start = cpu_ms();
       auto cards = db->read([&] { return report_cards::cards_of(*db, c.classroom, c.period.id); });
       bytes = report_cards::render_cards(context, cards).size();
       rendering.push_back(ms_since(start));
+      rendering_cpu.push_back(cpu_ms() - cpu_start);
     }
 
     const double gen = median(generation), pdf = median(rendering);
     std::printf("%d pupils, %d subjects x %d assessments (%d grades), SQLite\n", kPupils, kSubjects, kAssessments,
                 kPupils * kSubjects * kAssessments);
     std::printf("%-44s %10.1f ms\n", "generation, first (cards created)", first);
-    std::printf("%-44s %10.1f ms  (median of %zu)\n", "generation, recomputed drafts", gen, generation.size());
-    std::printf("%-44s %10.1f ms  (median of %zu, %zu kB)\n", "class PDF, 60 pages (read + render)", pdf,
-                rendering.size(), bytes / 1024);
+    std::printf("%-44s %10.1f ms  (median of %zu; CPU %.1f ms)\n", "generation, recomputed drafts", gen,
+                generation.size(), median(generation_cpu));
+    std::printf("%-44s %10.1f ms  (median of %zu, %zu kB; CPU %.1f ms)\n", "class PDF, 60 pages (read + render)",
+                pdf, rendering.size(), bytes / 1024, median(rendering_cpu));
     auto check = [&](const char* what, bool ok) {
       std::printf("%s %s\n", ok ? "ok  " : "MISS", what);
       if (!ok) ++missed;

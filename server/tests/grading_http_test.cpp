@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_service.hpp"
+#include "util/crypto.hpp"
 
 using namespace norvane::testing;
 using nlohmann::json;
@@ -125,6 +126,19 @@ struct Fixture {
     return static_cast<int>(
         s.app().db->query_one("SELECT COUNT(*) AS n FROM grades WHERE assessment_id = ?", {assessment})->integer("n"));
   }
+  // A director of the second school who is no member of the first.
+  std::string stranger() {
+    auto& db = *s.app().db;
+    const std::string user = norvane::crypto::uuid_v4(), membership = norvane::crypto::uuid_v4();
+    db.execute("INSERT INTO users (id, email, password_hash, firstname, lastname, created_at, updated_at) "
+               "VALUES (?, 'intrus@demo.norvane.test', 'x', 'Paul', 'Intrus', '2026-01-01T00:00:00Z', "
+               "'2026-01-01T00:00:00Z')",
+               {user});
+    db.execute("INSERT INTO memberships (id, user_id, school_id, created_at) VALUES (?, ?, ?, '2026-01-01T00:00:00Z')",
+               {membership, user, other_school});
+    db.execute("INSERT INTO membership_roles (membership_id, role) VALUES (?, 'ROLE_DIRECTOR')", {membership});
+    return s.token_for("intrus@demo.norvane.test");
+  }
   Answer del(const std::string& path, const std::string& token) {
     return s.request("DELETE", path, std::nullopt, bearer(token));
   }
@@ -221,15 +235,7 @@ TEST(GradingHttp, PolicyAccess) {
   EXPECT_EQ(f.s.get(f.policies_path(), f.teacher).status, 403);
 
   // Another school's policy is invisible: its deletion and its update answer 404.
-  auto& db = *f.s.app().db;
-  auto stranger = db.query_one(
-      "SELECT u.email AS email FROM memberships m JOIN users u ON u.id = m.user_id "
-      "JOIN membership_roles r ON r.membership_id = m.id AND r.role IN ('ROLE_DIRECTOR', 'ROLE_DEAN') "
-      "WHERE m.school_id = ? AND NOT EXISTS (SELECT 1 FROM memberships x WHERE x.user_id = u.id AND x.school_id = ?) "
-      "ORDER BY u.email LIMIT 1",
-      {f.other_school, f.school});
-  ASSERT_TRUE(stranger.has_value());
-  const std::string stranger_token = f.s.token_for(stranger->text("email"));
+  const std::string stranger_token = f.stranger();
   auto mine = f.s.post(f.policies_path(), f.policy_body("Lauréats", json::array()), f.dean).body;
   EXPECT_EQ(f.s.get(f.policies_path(), stranger_token).status, 404);
   EXPECT_EQ(f.del("/api/grading-policies/" + mine["id"].get<std::string>(), stranger_token).status, 404);
@@ -361,12 +367,7 @@ TEST(GradingHttp, AnotherSchoolSeesNothing) {
   Fixture f;
   auto ids = f.class_policy();
   const std::string id = f.create_assessment(ids["interro"]);
-  auto stranger = f.s.app().db->query_one(
-      "SELECT u.email AS email FROM memberships m JOIN users u ON u.id = m.user_id "
-      "WHERE m.school_id = ? AND NOT EXISTS (SELECT 1 FROM memberships x WHERE x.user_id = u.id AND x.school_id = ?) "
-      "ORDER BY u.email LIMIT 1",
-      {f.other_school, f.school});
-  const std::string token = f.s.token_for(stranger->text("email"));
+  const std::string token = f.stranger();
   EXPECT_EQ(f.s.get("/api/assessments/" + id + "/grades", token).status, 404);
   EXPECT_EQ(f.s.patch("/api/assessments/" + id, json{{"title", "x"}}, token).status, 404);
   EXPECT_EQ(f.del("/api/assessments/" + id, token).status, 404);

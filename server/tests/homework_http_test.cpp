@@ -42,8 +42,11 @@ struct Fixture {
                           "ORDER BY start_date LIMIT 1",
                           {school, slot->text("year_id")})
                  ->text("id");
-    for (const auto& row : s.get("/api/classrooms/" + classroom + "/students", teacher).body["items"])
-      roster.push_back(row["id"]);
+    for (const auto& row : db.query("SELECT r.student_id AS id FROM registrations r JOIN students s ON s.id = "
+                                    "r.student_id WHERE r.classroom_id = ? AND r.academic_year_id = ? AND "
+                                    "r.status = 'active' ORDER BY s.lastname, s.firstname, r.id",
+                                    {classroom, slot->text("year_id")}))
+      roster.push_back(row.text("id"));
     auto outsider = db.query_one(
         "SELECT u.email AS email, m.id AS id FROM memberships m JOIN users u ON u.id = m.user_id "
         "JOIN membership_roles r ON r.membership_id = m.id AND r.role = 'ROLE_TEACHER' "

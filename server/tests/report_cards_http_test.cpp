@@ -4,6 +4,9 @@
 // remark of a published card, the refusals, the PDF and access, on both databases.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "pdf_text.hpp"
 #include "test_service.hpp"
 #include "util/crypto.hpp"
@@ -319,7 +322,9 @@ TEST(ReportCardsHttp, PdfPagesAndAccess) {
   EXPECT_NE(text.find("13,43 / 20"), std::string::npos);
   EXPECT_NE(text.find("Assez bien"), std::string::npos);
   EXPECT_NE(text.find("non noté"), std::string::npos);
-  EXPECT_NE(text.find("3 / 3"), std::string::npos);
+  std::string compact = text;  // the layout may close up "3 / 3"
+  std::erase(compact, ' ');
+  EXPECT_NE(compact.find("Rang3/3"), std::string::npos);
   EXPECT_NE(text.find("Page 4 / 4"), std::string::npos);
 
   auto one = f.s.get(f.base() + "/pdf" + query + "&studentId=" + f.pupils[2], f.dean);

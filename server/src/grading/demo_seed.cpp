@@ -79,7 +79,9 @@ void seed_policies(store::Database& db, const std::string& school_id, const std:
     std::vector<std::string> levels;
     for (const auto& l : cycle->levels)
       if (std::find(used.begin(), used.end(), l) != used.end()) levels.push_back(l);
-    if (levels.empty()) continue;
+    // A cycle the school does not teach gets no policy; the university formula is still
+    // shown, on a policy that covers no level yet, where the school has no such class.
+    if (levels.empty() && std::string(plan.cycle) != "LICENCE") continue;
     PolicyInput input;
     input.name = plan.name;
     input.grade_scale = plan.categories.front().max == 10 ? "numerical_10" : "numerical_20";

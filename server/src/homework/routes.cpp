@@ -323,7 +323,7 @@ PunishmentFields read_punishment_fields(const json& body, http::BodyReader& read
   return f;
 }
 
-// GET /api/classrooms/{classroomId}/punishments[?membershipId]: a teacher reads their own;
+// GET /api/classrooms/{id}/punishments[?membershipId]: a teacher reads their own;
 // the management reads anyone's, or the whole class without membershipId.
 Reply list_punishments(RequestContext& ctx) {
   auto& db = *ctx.app.db;
@@ -336,7 +336,7 @@ Reply list_punishments(RequestContext& ctx) {
       membership_id = ctx.school().membership_id;
     }
     json items = json::array();
-    for (const auto& p : punishments_of(db, ctx.param("classroomId"), membership_id))
+    for (const auto& p : punishments_of(db, ctx.param("id"), membership_id))
       items.push_back(punishment_json(p));
     return Reply(json{{"items", std::move(items)}});
   });
@@ -428,8 +428,7 @@ void register_routes(http::Router& r, App&) {
   r.get("/api/exercises/{id}/completions", Access::record(tests::any_member, "exercise"), list_completions);
   r.post("/api/exercises/{id}/completions", Access::record(tests::any_member, "exercise"), save_completions);
 
-  r.get("/api/classrooms/{classroomId}/punishments", Access::record(tests::any_member, "classroom", "classroomId"),
-        list_punishments);
+  r.get("/api/classrooms/{id}/punishments", Access::record(tests::any_member, "classroom"), list_punishments);
   r.post("/api/punishments", Access::signed_in(), create_punishment);
   r.patch("/api/punishments/{id}", Access::record(tests::any_member, "punishment"), update_punishment_route);
   r.del("/api/punishments/{id}", Access::record(tests::any_member, "punishment"), delete_punishment_route);
