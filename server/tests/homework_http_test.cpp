@@ -245,6 +245,12 @@ TEST(HomeworkHttp, PunishmentsChangeWhollyOrByStatus) {
 
   EXPECT_EQ(f.send("DELETE", "/api/punishments/" + id, nullptr, f.teacher).status, 200);
   EXPECT_EQ(f.count("SELECT COUNT(*) AS n FROM punishments WHERE id = ?", {id}), 0);
+
+  // A creation replayed from the offline queue carries the status set while it waited.
+  auto done_offline = f.s.post("/api/punishments", f.punishment_body({{"status", "completed"}}), f.teacher);
+  ASSERT_EQ(done_offline.status, 201) << done_offline.raw;
+  EXPECT_EQ(done_offline.body["statusLabel"], "Effectuée");
+  EXPECT_EQ(f.s.post("/api/punishments", f.punishment_body({{"status", "done"}}), f.teacher).status, 422);
 }
 
 TEST(HomeworkHttp, OnlyTheTeacherOfTheCourseChangesAndOtherSchoolsStayInvisible) {

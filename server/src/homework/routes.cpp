@@ -355,6 +355,8 @@ Reply create_punishment(RequestContext& ctx) {
                                               .required_message = "Veuillez sélectionner un élève"});
   auto membership_id = reader.id("membershipId", "Enseignant", true);
   PunishmentFields fields = read_punishment_fields(body, reader);
+  // A punishment marked done while its creation still waited offline arrives with its status.
+  auto status = reader.one_of("status", codes(punishment_statuses()), "Statut", false);
 
   const auto c = class_of_body(ctx, *classroom_id);
   require_own_membership(ctx, *membership_id, "Vous ne pouvez donner une punition qu'en votre nom.");
@@ -380,7 +382,7 @@ Reply create_punishment(RequestContext& ctx) {
   p.course_id = course_id;
   p.student_id = *student_id;
   p.membership_id = *membership_id;
-  p.status = "pending";
+  p.status = status.value_or("pending");
   p.fields = std::move(fields);
   const std::string id = insert_punishment(db, p);
   return Reply(punishment_json(punishment_or_404(db, id)), 201);
