@@ -8,6 +8,10 @@ using nlohmann::json;
 
 TEST(AcademicPeriods, TheWholeListIsCheckedThenReplaced) {
   TestService s;
+  // The demo's first trimester carries assessments and exercises, which keep a period; this
+  // test replaces the whole list, so it starts from periods that carry nothing.
+  for (const char* table : {"grades", "exercise_completions", "assessments", "exercises"})
+    s.app().db->execute(std::string("DELETE FROM ") + table);
   const std::string director = s.token_for("directeur@demo.norvane.test");
   const std::string path = "/api/schools/" + s.school_id("Complexe Scolaire Les Lauréats") + "/academic-periods";
   auto demo = s.get(path, s.token_for("enseignant@demo.norvane.test"));

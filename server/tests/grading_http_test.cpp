@@ -303,6 +303,31 @@ TEST(GradingHttp, UsedCategoryOrPolicyIsKept) {
   EXPECT_EQ(f.del(policy_path, f.dean).status, 404);
 }
 
+TEST(GradingHttp, AnAssessedPeriodIsKept) {
+  Fixture f;
+  auto ids = f.class_policy();
+  ASSERT_FALSE(f.create_assessment(ids["interro"]).empty());
+  const std::string path = "/api/schools/" + f.school + "/academic-periods?yearId=" + f.year;
+  auto read = f.s.get(path, f.dean);
+  ASSERT_EQ(read.status, 200) << read.raw;
+  json kept = json::array();
+  for (const auto& p : read.body["items"]) {
+    if (p["id"] == f.period) {
+      EXPECT_EQ(p["assessmentsCount"], 1);
+      EXPECT_FALSE(p["canDelete"]);
+    } else {
+      EXPECT_TRUE(p["canDelete"]);
+      kept.push_back(p);
+    }
+  }
+  // Removing the period would take its assessments and grades with it: refused.
+  auto removed = f.s.request("PUT", "/api/schools/" + f.school + "/academic-periods",
+                             json{{"yearId", f.year}, {"periods", kept}}, bearer(f.dean));
+  EXPECT_EQ(removed.status, 422) << removed.raw;
+  EXPECT_EQ(f.s.app().db->query_one("SELECT COUNT(*) AS n FROM academic_periods WHERE id = ?", {f.period})->integer("n"),
+            1);
+}
+
 TEST(GradingHttp, AssessmentOwnership) {
   Fixture f;
   auto ids = f.class_policy();

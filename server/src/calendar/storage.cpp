@@ -9,15 +9,16 @@ namespace norvane::calendar {
 
 std::vector<StoredPeriod> periods_of(store::Database& db, const std::string& school_id, const std::string& year_id) {
   std::vector<StoredPeriod> out;
+  // A period that carries assessments or exercises cannot be removed: the counts say why.
   for (const auto& row : db.query(
-           "SELECT id, name, type, start_date, end_date FROM academic_periods "
-           "WHERE school_id = ? AND academic_year_id = ? ORDER BY start_date, id",
+           "SELECT p.id AS id, p.name AS name, p.type AS type, p.start_date AS start_date, p.end_date AS end_date, "
+           "(SELECT COUNT(*) FROM assessments a WHERE a.academic_period_id = p.id) AS assessments, "
+           "(SELECT COUNT(*) FROM exercises e WHERE e.academic_period_id = p.id) AS exercises "
+           "FROM academic_periods p WHERE p.school_id = ? AND p.academic_year_id = ? ORDER BY p.start_date, p.id",
            {school_id, year_id})) {
-    // Assessments and exercises will count here once their tables exist: until then no
-    // period carries any, and every period can be removed.
     out.push_back({{row.text("id"), row.text("name"), row.text("type"), row.text("start_date"), row.text("end_date")},
-                   0,
-                   0});
+                   row.integer("assessments"),
+                   row.integer("exercises")});
   }
   return out;
 }

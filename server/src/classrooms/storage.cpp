@@ -112,9 +112,13 @@ void update_classroom(store::Database& db, const std::string& id, const ClassIde
 }
 
 std::optional<std::string> deletion_blocker(store::Database& db, const std::string& classroom_id) {
-  // Assessments and report cards will each add their check here as their tables appear.
   if (db.query_one("SELECT id FROM registrations WHERE classroom_id = ? LIMIT 1", {classroom_id}))
     return "Cette classe a des élèves inscrits : elle ne peut pas être supprimée.";
+  // Grades and report cards are the school's record of a class: never deleted along with it.
+  if (db.query_one("SELECT id FROM assessments WHERE classroom_id = ? LIMIT 1", {classroom_id}))
+    return "Cette classe a des évaluations : elle ne peut pas être supprimée.";
+  if (db.query_one("SELECT id FROM report_cards WHERE classroom_id = ? LIMIT 1", {classroom_id}))
+    return "Cette classe a des bulletins : elle ne peut pas être supprimée.";
   if (db.query_one("SELECT id FROM timetable_slots WHERE classroom_id = ? AND deleted_at IS NULL LIMIT 1",
                    {classroom_id}))
     return "Cette classe a des créneaux d'emploi du temps : supprimez-les avant de supprimer la classe.";

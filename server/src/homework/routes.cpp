@@ -354,9 +354,9 @@ Reply create_punishment(RequestContext& ctx) {
   auto student_id = reader.text("studentId", {.label = "Élève", .required = true, .max_length = 64,
                                               .required_message = "Veuillez sélectionner un élève"});
   auto membership_id = reader.id("membershipId", "Enseignant", true);
-  PunishmentFields fields = read_punishment_fields(body, reader);
   // A punishment marked done while its creation still waited offline arrives with its status.
   auto status = reader.one_of("status", codes(punishment_statuses()), "Statut", false);
+  PunishmentFields fields = read_punishment_fields(body, reader);
 
   const auto c = class_of_body(ctx, *classroom_id);
   require_own_membership(ctx, *membership_id, "Vous ne pouvez donner une punition qu'en votre nom.");
