@@ -16,7 +16,8 @@ import {
   type AssessmentCategory,
   type AssessmentFields,
 } from '@/services/assessments.service';
-import { decimalOf, errorText } from './assessment-rules';
+import { decimalOf } from './assessment-rules';
+import { errorText } from './errors';
 
 export interface AssessmentContext {
   courseId: string;

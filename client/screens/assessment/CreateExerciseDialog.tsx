@@ -8,7 +8,7 @@ import { Input, Textarea } from '@/components/Input';
 import { localDateISO } from '@/core/dates';
 import { createOrQueue, updateOrQueue } from '@/core/query-cache';
 import { createExercise, exerciseKeys, updateExercise, type Exercise } from '@/services/exercises.service';
-import { errorText } from './assessment-rules';
+import { errorText } from './errors';
 
 export interface ExerciseContext {
   courseId: string;

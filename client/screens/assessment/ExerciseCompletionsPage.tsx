@@ -23,7 +23,8 @@ import {
   type CompletionRow,
 } from '@/services/exercises.service';
 import type { ClassroomStudent } from '@/services/teacher-area.service';
-import { changesText, doneText, errorText } from './assessment-rules';
+import { changesText, doneText } from './assessment-rules';
+import { errorText } from './errors';
 import type { QueuedItem } from './pupil-entry';
 import { usePupilEntry } from './usePupilEntry';
 

@@ -23,7 +23,8 @@ import {
   type GradeRow,
 } from '@/services/assessments.service';
 import type { ClassroomStudent } from '@/services/teacher-area.service';
-import { acceptsGradeText, errorText, gradedText, gradeOfText, gradeText, saveGradesLabel } from './assessment-rules';
+import { acceptsGradeText, gradedText, gradeOfText, gradeText, saveGradesLabel } from './assessment-rules';
+import { errorText } from './errors';
 import type { QueuedItem } from './pupil-entry';
 import { usePupilEntry } from './usePupilEntry';
 

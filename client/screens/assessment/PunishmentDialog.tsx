@@ -6,7 +6,6 @@ import { Dialog, DialogFooter } from '@/components/Dialog';
 import { FormField } from '@/components/FormField';
 import { Input, Textarea } from '@/components/Input';
 import { Select } from '@/components/Select';
-import { isApiError } from '@/core/api';
 import { localDateISO } from '@/core/dates';
 import type { TeacherTimetableSlot } from '@/core/navigation/teacher-context';
 import { createOrQueue, updateOrQueue } from '@/core/query-cache';
@@ -19,6 +18,7 @@ import {
 } from '@/services/punishments.service';
 import { listClassroomStudents } from '@/services/teacher-area.service';
 import { teacherAreaKeys } from '@/services/teacher-area-keys';
+import { errorText } from './errors';
 import {
   PUNISHMENT_TYPES,
   changeBody,
@@ -82,7 +82,7 @@ export function PunishmentDialog({ classroomId, membershipId, timetable, punishm
       toast.success(queued ? `${done} (en attente de synchronisation)` : done);
       onClose();
     },
-    onError: (error) => toast.error(isApiError(error) && error.message ? error.message : 'Erreur lors de la sauvegarde'),
+    onError: (error) => toast.error(errorText(error, 'Erreur lors de la sauvegarde')),
   });
 
   const submit = (event: FormEvent) => {

@@ -2,7 +2,6 @@
 import { useState } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { toast } from 'sonner';
 import { BarChart3, Plus } from 'lucide-react';
 import { Alert } from '@/components/Alert';
 import { Badge } from '@/components/Badge';
@@ -14,7 +13,7 @@ import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { RowActions } from '@/components/RowActions';
 import { Skeleton } from '@/components/Skeleton';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { isOfflinePending, removeOrQueue } from '@/core/query-cache';
+import { isOfflinePending } from '@/core/query-cache';
 import { OfflineDataNotice } from '@/core/query-cache/OfflineDataNotice';
 import {
   assessmentKeys,
@@ -25,7 +24,9 @@ import {
 } from '@/services/assessments.service';
 import { workingPeriodId } from '@/services/teacher-area.service';
 import { useTeacherClasses } from '@/services/useTeacherClasses';
-import { assessmentLine, errorText, gradesCountText, groupByCategory } from './assessment-rules';
+import { assessmentLine, gradesCountText, groupByCategory } from './assessment-rules';
+import { errorText } from './errors';
+import { removeRecord } from './record-removal';
 import { CreateAssessmentDialog } from './CreateAssessmentDialog';
 import { PeriodButtons } from './PeriodButtons';
 
@@ -68,16 +69,11 @@ export default function TeacherAssessmentsPage() {
 
   const reload = () => void client.invalidateQueries({ queryKey: assessmentKeys.all });
 
-  const remove = async (assessment: Assessment) => {
-    try {
-      const outcome = await removeOrQueue(assessment.id, assessmentKeys.all, () => deleteAssessment(assessment.id));
-      if (outcome.cancelledLocally) toast.success("Évaluation retirée de la file d'attente");
-      else if (!outcome.queued) toast.success('Évaluation supprimée');
-    } catch (error) {
-      toast.error(errorText(error, 'Erreur lors de la suppression'));
-      throw error;
-    }
-  };
+  const remove = (assessment: Assessment) =>
+    removeRecord(assessment.id, assessmentKeys.all, () => deleteAssessment(assessment.id), {
+      deleted: 'Évaluation supprimée',
+      dropped: "Évaluation retirée de la file d'attente",
+    });
 
   const openGrades = (assessment: Assessment) => {
     const query = new URLSearchParams({

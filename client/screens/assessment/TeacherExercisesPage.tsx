@@ -2,7 +2,6 @@
 import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { toast } from 'sonner';
 import { Plus } from 'lucide-react';
 import { Alert } from '@/components/Alert';
 import { Button } from '@/components/Button';
@@ -14,14 +13,16 @@ import { RowActions } from '@/components/RowActions';
 import { Skeleton } from '@/components/Skeleton';
 import { cn } from '@/components/cn';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
-import { isOfflinePending, removeOrQueue } from '@/core/query-cache';
+import { isOfflinePending } from '@/core/query-cache';
 import { OfflineDataNotice } from '@/core/query-cache/OfflineDataNotice';
 import { getGradingPolicy } from '@/services/assessments.service';
 import { deleteExercise, exerciseKeys, listExercises, type Exercise } from '@/services/exercises.service';
 import { teacherAreaKeys } from '@/services/teacher-area-keys';
 import { workingPeriodId } from '@/services/teacher-area.service';
 import { useTeacherClasses } from '@/services/useTeacherClasses';
-import { completionRate, errorText, isOverdue, shortFrenchDate } from './assessment-rules';
+import { completionRate, isOverdue, shortFrenchDate } from './assessment-rules';
+import { errorText } from './errors';
+import { removeRecord } from './record-removal';
 import { CreateExerciseDialog } from './CreateExerciseDialog';
 import { PeriodButtons } from './PeriodButtons';
 
@@ -60,16 +61,11 @@ export default function TeacherExercisesPage() {
 
   const reload = () => void client.invalidateQueries({ queryKey: exerciseKeys.all });
 
-  const remove = async (exercise: Exercise) => {
-    try {
-      const outcome = await removeOrQueue(exercise.id, exerciseKeys.all, () => deleteExercise(exercise.id));
-      if (outcome.cancelledLocally) toast.success("Exercice retiré de la file d'attente");
-      else if (!outcome.queued) toast.success('Exercice supprimé');
-    } catch (error) {
-      toast.error(errorText(error, 'Erreur lors de la suppression'));
-      throw error;
-    }
-  };
+  const remove = (exercise: Exercise) =>
+    removeRecord(exercise.id, exerciseKeys.all, () => deleteExercise(exercise.id), {
+      deleted: 'Exercice supprimé',
+      dropped: "Exercice retiré de la file d'attente",
+    });
 
   const follow = (exercise: Exercise) => {
     const query = new URLSearchParams({

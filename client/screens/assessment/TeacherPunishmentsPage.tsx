@@ -11,10 +11,9 @@ import { FormField } from '@/components/FormField';
 import { PendingSyncBadge } from '@/components/PendingSyncBadge';
 import { Select } from '@/components/Select';
 import { Skeleton } from '@/components/Skeleton';
-import { isApiError } from '@/core/api';
 import { useDocumentTitle, usePageTitle } from '@/core/page-title';
 import { OfflineDataNotice } from '@/core/query-cache/OfflineDataNotice';
-import { isOfflinePending, removeOrQueue, updateOrQueue } from '@/core/query-cache';
+import { isOfflinePending, updateOrQueue } from '@/core/query-cache';
 import type { TeacherDashboardContext } from '@/core/navigation/teacher-context';
 import {
   deletePunishment,
@@ -24,10 +23,11 @@ import {
   type Punishment,
 } from '@/services/punishments.service';
 import { useTeacherDashboard } from '@/services/useTeacherDashboard';
+import { errorText } from './errors';
+import { removeRecord } from './record-removal';
 import { PunishmentDialog } from './PunishmentDialog';
 import { punishmentDate, statusTone, statusToggle, studentName, teacherClasses } from './punishment-rules';
 
-const errorText = (error: unknown, fallback: string) => (isApiError(error) && error.message ? error.message : fallback);
 
 /** The punishments a teacher gave in one of their classes, recorded and followed up online or offline. */
 export default function TeacherPunishmentsPage() {
@@ -143,15 +143,8 @@ function PunishmentList({
     onError: (error) => toast.error(errorText(error, 'Erreur de mise à jour')),
   });
 
-  const remove = async (punishment: Punishment) => {
-    try {
-      const { queued } = await removeOrQueue(punishment.id, key, () => deletePunishment(punishment.id));
-      if (!queued) toast.success('Punition supprimée');
-    } catch (error) {
-      toast.error(errorText(error, 'Erreur lors de la suppression'));
-      throw error;
-    }
-  };
+  const remove = (punishment: Punishment) =>
+    removeRecord(punishment.id, key, () => deletePunishment(punishment.id), { deleted: 'Punition supprimée' });
 
   if (!list.data) {
     if (list.isError)

@@ -104,11 +104,3 @@ export function shortFrenchDate(value: string | null | undefined): string {
   return date ? format(date, 'd MMM yyyy', { locale: fr }) : '';
 }
 
-/** The message of a failure (the service's refusal or a local error), else the fallback. */
-export function errorText(error: unknown, fallback: string): string {
-  if (error && typeof error === 'object') {
-    const message = (error as { message?: unknown }).message;
-    if (typeof message === 'string' && message !== '') return message;
-  }
-  return fallback;
-}

@@ -3,6 +3,7 @@
 import { useCallback, useMemo, useState } from 'react';
 import { useQuery, type QueryKey } from '@tanstack/react-query';
 import { isApiError } from '@/core/api';
+import { apiError } from '@/core/transport/errors';
 import { queueStore } from '@/core/offline-queue';
 import { queryClient } from '@/core/query-cache';
 import { isTempId } from '@/core/temp-ids';
@@ -45,7 +46,8 @@ async function localRows<R extends PupilKeyed, E extends PupilKeyed>(config: Pup
     )?.items;
     if (students && students.length > 0) base = rowsOfStudents(students, config.fromStudent);
   }
-  if (!base) throw new Error(config.missingStudentsMessage);
+  // Told as an offline failure of the read, in the page's own words.
+  if (!base) throw apiError(config.missingStudentsMessage, 0, true);
   const queued = await queueStore.get(config.queueId);
   return { items: layQueuedOver(base, queuedByStudent(queued?.body, config.listField), config.applyQueued) };
 }
