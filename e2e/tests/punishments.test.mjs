@@ -119,7 +119,13 @@ test('shows the averages and ranking of a class with demo grades', async () => {
 
 test('offline, the status button turns the card at once and the change reaches the service on reconnection', async () => {
   const { membershipId, classes } = await teaching();
-  const { classroom } = classes[0];
+  // The class of the demo punishment already done.
+  let classroom = null;
+  for (const c of classes) {
+    const list = await read(`/api/classrooms/${c.classroom.id}/punishments?membershipId=${membershipId}`);
+    if (list.items.some((p) => p.reason === 'Bavardage pendant le contrôle')) classroom = c.classroom;
+  }
+  assert.ok(classroom, 'a demo punishment is done');
   await page.goto(`${service.url}/enseignant/punitions`);
   await page.waitForFunction(() => navigator.serviceWorker?.controller != null, null, { timeout: 20000 });
   await page.getByRole('combobox', { name: 'Classe' }).click({ timeout: 30000 });

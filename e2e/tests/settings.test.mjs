@@ -1,5 +1,5 @@
 // The settings page in Chromium against the real service and its demo school: the periods tab
-// replaces the year's cut by a ready-made schedule, the series tab keeps a series that classes
+// keeps a cut whose first period carries grades, the series tab keeps a series that classes
 // carry, the payroll tab applies a rate to a cycle, and the recruitment tab edits the documents
 // asked of candidates.
 import assert from 'node:assert/strict';
@@ -33,37 +33,22 @@ async function saveAndWait() {
   await page.getByText('Découpage enregistré').first().waitFor({ state: 'detached', timeout: 10000 });
 }
 
-test('replaces the periods of the year by a ready-made schedule', async () => {
+test('keeps the cut of a year whose first trimester carries grades', async () => {
   await page.goto(`${service.url}/parametres?tab=periods`);
   await page.getByRole('tab', { name: 'Périodes', selected: true }).waitFor({ timeout: 30000 });
   await page.getByText(/Les dates doivent rester dans l'année académique \(\d{2}\/\d{2}\/\d{4} → \d{2}\/\d{2}\/\d{4}\)/).waitFor();
-  // The demo school starts with three trimesters.
+  // The demo school has three trimesters, and its teachers graded in the first.
   await page.waitForFunction(() => document.querySelectorAll('ul[aria-label="Périodes"] > li').length === 3);
+  const before = (await read('/academic-periods')).items;
+  assert.ok(before[0].assessmentsCount > 0, 'the first trimester carries assessments');
+  assert.equal(before[0].canDelete, false);
 
-  // Semesters first, so that the trimesters below are a real change.
+  // A ready-made schedule would remove it: refused on the page, nothing sent.
   await page.getByRole('button', { name: 'Proposer des semestres' }).click();
-  assert.deepEqual(await names(), ['Semestre 1', 'Semestre 2']);
-  await saveAndWait();
-  assert.deepEqual((await read('/academic-periods')).items.map((p) => p.type), ['semester', 'semester']);
-
-  await page.getByRole('button', { name: 'Proposer des trimestres' }).click();
-  assert.equal(await periodRows().count(), 3);
-  await saveAndWait();
-  const saved = (await read('/academic-periods')).items;
-  assert.deepEqual(
-    saved.map((p) => [p.name, p.type]),
-    [
-      ['Trimestre 1', 'trimester'],
-      ['Trimestre 2', 'trimester'],
-      ['Trimestre 3', 'trimester'],
-    ],
-  );
-  // Each trimester starts the day after the previous one ends.
-  for (let i = 1; i < saved.length; i++) {
-    const next = new Date(`${saved[i - 1].endDate}T00:00:00Z`);
-    next.setUTCDate(next.getUTCDate() + 1);
-    assert.equal(saved[i].startDate, next.toISOString().slice(0, 10));
-  }
+  await page.getByText('Découpage par défaut impossible').waitFor();
+  await page.getByText(`« ${before[0].name} » porte déjà des notes. Ajustez les dates à la main.`).waitFor();
+  assert.deepEqual(await names(), before.map((p) => p.name));
+  assert.deepEqual((await read('/academic-periods')).items.map((p) => p.id), before.map((p) => p.id));
 });
 
 test('refuses unticking a series that classes carry, and saves another choice', async () => {
