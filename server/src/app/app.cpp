@@ -98,6 +98,7 @@ http::ServerOptions App::server_options() const {
   http::ServerOptions o;
   o.workers = settings.workers;
   o.io_threads = settings.io_threads;
+  o.eager_workers = settings.eager_worker_count();
   o.max_body_bytes = settings.max_body_bytes;
   o.max_json_body_bytes = settings.max_json_body_bytes;
   o.tls_cert = settings.tls_cert;

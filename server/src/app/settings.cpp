@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "store/database.hpp"
 #include "util/text.hpp"
@@ -40,6 +41,7 @@ void Settings::load_environment() {
   if (auto v = env("NORVANE_SMTP_FROM")) smtp.from = v;
   if (auto v = env("NORVANE_WORKERS")) workers = std::max(2, std::atoi(v));
   if (auto v = env("NORVANE_IO_THREADS")) io_threads = std::max(0, std::atoi(v));
+  if (auto v = env("NORVANE_EAGER_WORKERS")) eager_workers = std::max(0, std::atoi(v));
   if (auto v = env("NORVANE_MAX_BODY_BYTES")) max_body_bytes = std::max<long long>(1024, std::atoll(v));
   if (auto v = env("NORVANE_MAX_JSON_BODY_BYTES")) max_json_body_bytes = std::max<long long>(1024, std::atoll(v));
   // The command line's --tls-cert and --tls-key win over the environment.
@@ -74,6 +76,12 @@ std::filesystem::path Settings::database_path() const {
 }
 
 bool Settings::uses_postgres() const { return store::is_postgres_url(db_url); }
+
+int Settings::eager_worker_count() const {
+  if (eager_workers > 0) return eager_workers;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return uses_postgres() ? 2 * cores : cores;
+}
 
 void Settings::check_database_url() const {
   if (!uses_postgres()) database_path();

@@ -32,6 +32,8 @@ struct Settings {
   std::filesystem::path client_dir;  // the built web client; empty = none
   int workers = 16;     // the worker pool for blocking work (database, documents)
   int io_threads = 0;   // threads reading and writing connections; 0 = one per core
+  // Workers woken at once for new requests (http/worker_pool.hpp); 0 = chosen by backend.
+  int eager_workers = 0;
   std::size_t max_body_bytes = 16 * 1024 * 1024;     // uploads
   std::size_t max_json_body_bytes = 1024 * 1024;     // JSON bodies, parsed whole in memory
   // HTTPS served by the service itself: a PEM certificate chain and its private key.
@@ -57,6 +59,9 @@ struct Settings {
   // The SQLite file named by db_url; throws std::invalid_argument for other backends.
   std::filesystem::path database_path() const;
   bool uses_postgres() const;
+  // The eager workers: as set, else one per core on SQLite and two per core on PostgreSQL,
+  // whose workers spend part of each request waiting for the database's answer.
+  int eager_worker_count() const;
   // Refuses a database URL of no known kind (std::invalid_argument).
   void check_database_url() const;
   int database_pool_size() const;

@@ -150,7 +150,9 @@ Reply teacher_dashboard(RequestContext& ctx, timetables::DashboardWeeks& weeks) 
         http::forbidden("Vous ne pouvez consulter que votre propre tableau de bord.");
       if (mine->membership_id != target->id &&
           std::find(target->roles.begin(), target->roles.end(), auth::ROLE_TEACHER) != target->roles.end()) {
-        viewed = SchoolAccess{target->school_id, mine->school_name, target->id, target->roles};
+        viewed = *mine;  // the school as the caller sees it, with the teacher's membership
+        viewed->membership_id = target->id;
+        viewed->roles = target->roles;
         chosen = &*viewed;
         out["user"] = {{"id", target->user_id}, {"firstname", target->firstname}, {"lastname", target->lastname}};
       }

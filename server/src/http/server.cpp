@@ -220,15 +220,14 @@ Reply HttpServer::run_route(RequestContext& ctx) {
   }
 }
 
-// A read kept per school: the school's version and day are read first, so an answer made
-// while a change commits is stored under the older version and never outlives it.
+// A read kept per school. The school's version and day come with the caller's membership,
+// read before the handler's data, so an answer made while a change commits is stored
+// under the older version and never outlives it.
 Reply HttpServer::run_cached_read(RequestContext& ctx) {
   const Membership& school = ctx.school();
-  auto stamp = store::school_stamp(services_.db, school.school_id);
-  if (!stamp) return ctx.route.handler(ctx);
   const std::string key = ctx.route.pattern + '\n' + school.school_id + '\n' + join(school.roles) + '\n' +
-                          dates::local_date(stamp->time_zone, clock::now_seconds()) + '\n' + ctx.request.target;
-  if (auto kept = answers_.find(key, stamp->version)) {
+                          dates::local_date(school.time_zone, clock::now_seconds()) + '\n' + ctx.request.target;
+  if (auto kept = answers_.find(key, school.school_version)) {
     Reply reply = Reply::raw_body(kept->status, std::move(kept->body), std::move(kept->content_type));
     reply.headers = std::move(kept->headers);
     return reply;
@@ -240,7 +239,7 @@ Reply HttpServer::run_cached_read(RequestContext& ctx) {
     reply.raw = dump(reply.json);
     reply.content_type = "application/json; charset=utf-8";
   }
-  answers_.store(key, stamp->version, {reply.status, *reply.raw, reply.content_type, reply.headers});
+  answers_.store(key, school.school_version, {reply.status, *reply.raw, reply.content_type, reply.headers});
   return reply;
 }
 

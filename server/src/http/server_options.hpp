@@ -18,6 +18,7 @@ struct HttpTimeouts {
 
 struct ServerOptions {
   int workers = 16;    // the worker pool for blocking work (database, documents)
+  int eager_workers = 0;  // of those, woken at once for new work; 0 = one per core (http/worker_pool.hpp)
   int io_threads = 0;  // threads reading and writing connections; 0 = one per core
   std::size_t max_body_bytes = 16 * 1024 * 1024;  // uploads
   std::size_t max_json_body_bytes = 1024 * 1024;  // JSON bodies, parsed whole in memory

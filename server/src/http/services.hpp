@@ -30,6 +30,10 @@ struct Membership {
   std::string school_name;
   std::string membership_id;
   std::vector<std::string> roles;  // sorted
+  // The school's data version (0 before any change) and time zone, read in the same
+  // statement: the stamp that answers kept per school are checked against.
+  std::int64_t school_version = 0;
+  std::string time_zone;
 };
 
 class Authenticator {

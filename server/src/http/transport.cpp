@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "http/server.hpp"
+#include "http/worker_pool.hpp"
 
 namespace norvane::http {
 
@@ -33,55 +34,10 @@ using steady = std::chrono::steady_clock;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;           // request line and fields
 constexpr std::size_t kDrainLimit = 1024 * 1024;            // read and dropped after a refusal, before closing
 constexpr auto kDrainTimeout = std::chrono::seconds(2);
+constexpr int kAcceptBurst = 256;                           // connections accepted in one go
 constexpr std::size_t kTrimAfterBody = 256 * 1024;          // memory is handed back after bodies this large
 
 const char* kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-
-// A fixed number of threads running queued tasks in order of arrival.
-class WorkerPool {
- public:
-  explicit WorkerPool(int threads) {
-    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { work(); });
-  }
-  ~WorkerPool() { stop(); }
-  void post(std::function<void()> task) {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    ready_.notify_one();
-  }
-  // Runs what is queued, then ends the threads.
-  void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
- private:
-  void work() {
-    while (true) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-        if (tasks_.empty()) return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
-};
 
 class SessionBase {
  public:
@@ -100,9 +56,17 @@ bool is_closing_error(const beast::error_code& ec) {
 
 }  // namespace
 
+namespace {
+// Threads woken at once for new requests: one per core unless the settings say otherwise.
+int eager_workers(const ServerOptions& options) {
+  if (options.eager_workers > 0) return options.eager_workers;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+}  // namespace
+
 struct HttpServer::Transport {
   Transport(HttpServer& server, const ServerOptions& options, const Router& router)
-      : server(server), options(options), router(router), pool(options.workers) {
+      : server(server), options(options), router(router), pool(options.workers, eager_workers(options)) {
     int threads = options.io_threads > 0 ? options.io_threads
                                               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 0; i < threads; ++i) {
@@ -125,6 +89,7 @@ struct HttpServer::Transport {
 
   void accept();
   void on_accept(beast::error_code ec, tcp::socket socket);
+  void start_session(tcp::socket socket);
   std::string client_address(const std::string& peer, const Request& request) const;
 
   void add(SessionBase* s, std::weak_ptr<SessionBase> w) {
@@ -452,18 +417,7 @@ void HttpServer::Transport::accept() {
   });
 }
 
-void HttpServer::Transport::on_accept(beast::error_code ec, tcp::socket socket) {
-  if (stopping || !acceptor->is_open()) return;
-  if (ec) {
-    if (ec == asio::error::operation_aborted) return;
-    // Out of descriptors, for instance: wait a little rather than spin.
-    std::cerr << "norvane: accept: " << ec.message() << "\n";
-    retry_timer->expires_after(std::chrono::milliseconds(50));
-    retry_timer->async_wait([this](beast::error_code e) {
-      if (!e) accept();
-    });
-    return;
-  }
+void HttpServer::Transport::start_session(tcp::socket socket) {
   beast::error_code ignored;
   // Without TCP_NODELAY, Nagle and delayed acknowledgements hold keep-alive answers for tens of ms.
   socket.set_option(tcp::no_delay(true), ignored);
@@ -484,6 +438,30 @@ void HttpServer::Transport::on_accept(beast::error_code ec, tcp::socket socket) 
       s->start();
     }
   });
+}
+
+void HttpServer::Transport::on_accept(beast::error_code ec, tcp::socket socket) {
+  if (stopping || !acceptor->is_open()) return;
+  if (ec) {
+    if (ec == asio::error::operation_aborted) return;
+    // Out of descriptors, for instance: wait a little rather than spin.
+    std::cerr << "norvane: accept: " << ec.message() << "\n";
+    retry_timer->expires_after(std::chrono::milliseconds(50));
+    retry_timer->async_wait([this](beast::error_code e) {
+      if (!e) accept();
+    });
+    return;
+  }
+  start_session(std::move(socket));
+  // The connections that queued meanwhile are taken now, not one per turn of a busy
+  // I/O loop: a burst of a thousand connections is accepted in milliseconds.
+  for (int i = 0; i < kAcceptBurst; ++i) {
+    tcp::socket next(*contexts[next_context++ % contexts.size()]);
+    beast::error_code e;
+    acceptor->accept(next, e);
+    if (e) break;  // would_block: the queue is empty (other errors come back through async_accept)
+    start_session(std::move(next));
+  }
   accept();
 }
 
@@ -530,6 +508,7 @@ int HttpServer::bind(const std::string& host, int port) {
   if (!ec) acceptor.bind(endpoint, ec);
   // A wide accept queue: a school's machines reconnecting together do not wait for SYN retries.
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.non_blocking(true, ec);  // for the bursts taken in on_accept
   if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
   return acceptor.local_endpoint().port();
 }

@@ -30,11 +30,13 @@ std::string create_notification(store::Database& db, const NewNotification& n) {
 NotificationPage notifications_of_user(store::Database& db, const std::string& user_id, std::int64_t limit,
                                        std::int64_t offset) {
   // One statement gives the page and the unread count from the same snapshot.
+  // The count names the user itself rather than the outer row, so that it is counted
+  // once per statement, not once per row of the page.
   auto rows = db.query("SELECT " + kColumns +
-                           ", (SELECT COUNT(*) FROM notifications u WHERE u.user_id = n.user_id AND u.read_at IS NULL)"
+                           ", (SELECT COUNT(*) FROM notifications u WHERE u.user_id = ? AND u.read_at IS NULL)"
                            " AS unread_count FROM notifications n WHERE n.user_id = ?"
                            " ORDER BY n.created_at DESC, n.id DESC LIMIT ? OFFSET ?",
-                       {user_id, limit, offset});
+                       {user_id, user_id, limit, offset});
   NotificationPage page;
   for (const auto& row : rows) page.items.push_back(from_row(row));
   if (!rows.empty()) page.unread_count = rows.front().integer("unread_count");

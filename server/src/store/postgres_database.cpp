@@ -329,7 +329,11 @@ class PostgresDatabase final : public Database {
     }
     // Notices (an IF NOT EXISTS that found the table) are not errors: keep them quiet.
     PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);
-    c->plain("SET client_encoding = 'UTF8'; SET TIME ZONE 'UTC'");
+    // The statements are prepared once per connection and are keyed lookups whose best
+    // plan does not depend on the values: plan them once. Left to itself, PostgreSQL
+    // re-plans a statement with LIMIT ? OFFSET ? on every run, which cost more than the
+    // run itself on short reads.
+    c->plain("SET client_encoding = 'UTF8'; SET TIME ZONE 'UTC'; SET plan_cache_mode = force_generic_plan");
     return c.release();
   }
 
