@@ -16,6 +16,10 @@ export default defineConfig({
   server: { port: 5173, strictPort: true },
   build: {
     outDir: 'dist',
+    // No preload links for the imports of a lazy chunk: the browser's module loader fetches
+    // them itself. Inserting a link per dependency cost a slow phone more main-thread time
+    // than the requests it saved (the entry document preloads the start-up chunks itself).
+    modulePreload: false,
     sourcemap: false,
     rolldownOptions: {
       output: {

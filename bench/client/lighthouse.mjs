@@ -57,15 +57,18 @@ function staticImports(code) {
 }
 
 /**
- * The entry chunk, the chunks the entry document preloads, and all they import statically;
- * with `signIn`, also the sign-in screen's modules that /boot.js preloads on that screen.
+ * The entry chunk, the start-up chunks the entry document preloads, and all they import
+ * statically; with `signIn`, also the sign-in screen's modules that /boot.js preloads there.
  */
 export function startupJavaScript(dist, { signIn = false } = {}) {
   const html = readFileSync(join(dist, 'index.html'), 'utf8');
+  const listed = (name) => (html.match(new RegExp(`<meta name="${name}" content="([^"]*)"`))?.[1] ?? '').split(' ').filter(Boolean);
   const roots = [
     ...[...html.matchAll(/<script[^>]*type="module"[^>]*src="([^"]+)"/g)].map((m) => m[1]),
     ...[...html.matchAll(/<link[^>]*rel="modulepreload"[^>]*href="([^"]+)"/g)].map((m) => m[1]),
-    ...(signIn ? (html.match(/<meta name="norvane-sign-in-modules" content="([^"]*)"/)?.[1] ?? '').split(' ').filter(Boolean) : []),
+    // Preloaded by /boot.js: at once, or after the load on the sign-in screen.
+    ...listed('norvane-start-modules'),
+    ...(signIn ? listed('norvane-sign-in-modules') : []),
   ];
   const seen = new Map();
   const visit = (file) => {

@@ -148,10 +148,15 @@ export function prepaintPlugin(): Plugin {
           `<style>${HIDE_UNLESS_CHOSEN}${critical}</style>`,
           `<link rel="preload" as="style"${styleLink[1] ?? ''} href="${styleLink[2]}" data-app-styles>`,
           ...(font ? [`<link rel="preload" as="font" type="font/woff2" crossorigin href="/${font}">`] : []),
-          ...[...preloads].map((file) => `<link rel="modulepreload" crossorigin href="/${file}">`),
         ].join('\n    ');
-        // /boot.js preloads these when it shows the sign-in screen: the list comes before it.
-        const signInList = `<meta name="norvane-sign-in-modules" content="${signInModules.map((file) => `/${file}`).join(' ')}">`;
+        // /boot.js preloads the start-up modules at once, or, on the sign-in screen, after the
+        // page has loaded, with that screen's own modules: the lists come before it.
+        const moduleList = (name: string, files: Iterable<string>) =>
+          `<meta name="${name}" content="${[...files].map((file) => `/${file}`).join(' ')}">`;
+        const signInList = [
+          moduleList('norvane-start-modules', preloads),
+          moduleList('norvane-sign-in-modules', signInModules),
+        ].join('\n    ');
         const bootScript = '<script src="/boot.js"></script>';
         if (!html.includes(bootScript)) throw new Error('prepaint: the entry document does not load /boot.js');
         // Inline, the decision costs no round trip before the first paint. The desktop program's

@@ -1,7 +1,8 @@
-import { forwardRef, useLayoutEffect, useRef, type ButtonHTMLAttributes, type ReactNode } from 'react';
+import { forwardRef, useEffect, useLayoutEffect, useRef, type ButtonHTMLAttributes, type ReactNode } from 'react';
 import { cva, type VariantProps } from 'class-variance-authority';
 import { Slot } from 'radix-ui';
 import { cn } from './cn';
+import { watchWidth } from './idle-width';
 import { Spinner } from './Spinner';
 
 export const buttonVariants = cva(
@@ -43,11 +44,19 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
 ) {
   const innerRef = useRef<HTMLButtonElement | null>(null);
   const idleWidth = useRef<number | undefined>(undefined);
+  const busy = useRef(loading);
 
   // Remember the idle width so that the busy state never makes the button shrink.
   useLayoutEffect(() => {
-    if (!loading && innerRef.current) idleWidth.current = innerRef.current.offsetWidth || undefined;
+    busy.current = loading;
   });
+  useEffect(() => {
+    const node = innerRef.current;
+    if (!node || asChild) return;
+    return watchWidth(node, (width) => {
+      if (!busy.current) idleWidth.current = Math.round(width) || undefined;
+    });
+  }, [asChild]);
 
   const setRefs = (node: HTMLButtonElement | null) => {
     innerRef.current = node;

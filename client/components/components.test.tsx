@@ -16,14 +16,36 @@ import { SchoolSelector } from '@/core/navigation/SchoolSelector';
 // The machine running the suite may be busy: give asynchronous screens time to settle.
 configure({ asyncUtilTimeout: 5000 });
 
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
 
 describe('Button', () => {
   it('keeps its idle width, disables itself and shows the busy text while loading', () => {
-    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(137);
+    // The browser reports the laid-out width through a ResizeObserver (none in jsdom).
+    const observed: { callback: ResizeObserverCallback; targets: Element[] }[] = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        targets: Element[] = [];
+        constructor(callback: ResizeObserverCallback) {
+          observed.push({ callback, targets: this.targets });
+        }
+        observe(target: Element) {
+          this.targets.push(target);
+        }
+        unobserve() {}
+        disconnect() {}
+      },
+    );
     const { rerender } = render(<Button loadingText="Enregistrement...">Enregistrer</Button>);
     const button = screen.getByRole('button', { name: 'Enregistrer' });
     expect(button).toBeEnabled();
+    const [watcher] = observed;
+    expect(watcher.targets).toContain(button);
+    const entry = { target: button, borderBoxSize: [{ inlineSize: 136.6, blockSize: 36 }] } as unknown as ResizeObserverEntry;
+    watcher.callback([entry], {} as ResizeObserver);
     rerender(
       <Button loading loadingText="Enregistrement...">
         Enregistrer

@@ -13,20 +13,54 @@
       return false;
     }
   }
-  if (location.pathname !== '/' || storedUser('localStorage') || storedUser('sessionStorage')) return;
-  document.documentElement.setAttribute('data-prepaint', 'sign-in');
-  // The modules of the sign-in screen load at once, beside the start-up code.
-  var modules = document.querySelector('meta[name="norvane-sign-in-modules"]');
-  var files = modules ? modules.getAttribute('content').split(' ') : [];
-  for (var i = 0; i < files.length; i++) {
-    if (!files[i]) continue;
-    var link = document.createElement('link');
-    link.rel = 'modulepreload';
-    link.crossOrigin = '';
-    link.href = files[i];
-    document.head.appendChild(link);
+  function modules(name) {
+    var list = document.querySelector('meta[name="' + name + '"]');
+    return list ? list.getAttribute('content').split(' ') : [];
   }
-  var boot = (window.__norvaneBoot = { heldForm: null, done: false });
+  function preload(files) {
+    for (var i = 0; i < files.length; i++) {
+      if (!files[i]) continue;
+      var link = document.createElement('link');
+      link.rel = 'modulepreload';
+      link.crossOrigin = '';
+      link.href = files[i];
+      document.head.appendChild(link);
+    }
+  }
+  if (location.pathname !== '/' || storedUser('localStorage') || storedUser('sessionStorage')) {
+    preload(modules('norvane-start-modules'));
+    return;
+  }
+  document.documentElement.setAttribute('data-prepaint', 'sign-in');
+  // The sign-in screen needs no script before the visitor's first interaction: the start-up
+  // code and the screen's modules are fetched once the page has loaded, rather than compete
+  // with the document, its style and its font on a slow network.
+  // A few at a time, in idle moments: each link starts a fetch, which costs the main thread.
+  window.addEventListener('load', function () {
+    var queue = modules('norvane-start-modules').concat(modules('norvane-sign-in-modules'));
+    var idle = window.requestIdleCallback || function (fn) { return setTimeout(fn, 0); };
+    function next() {
+      preload(queue.splice(0, 3));
+      if (queue.length) idle(next);
+    }
+    idle(next);
+  });
+  // Until the application takes over, which waits for the visitor's first interaction
+  // (main.tsx), the screen behaves as the application's: its title, and the e-mail field
+  // ready for typing.
+  document.title = 'Connexion - Norvane';
+  document.addEventListener('DOMContentLoaded', function () {
+    var field = document.querySelector('#root input[autocomplete="username"]');
+    if (field && (!document.activeElement || document.activeElement === document.body)) field.focus();
+  });
+  // An interaction before the application's scripts have run is remembered for them.
+  var boot = (window.__norvaneBoot = { heldForm: null, done: false, interacted: false });
+  var interactions = ['pointerdown', 'touchstart', 'keydown', 'input', 'submit'];
+  function interacted() {
+    boot.interacted = true;
+    for (var j = 0; j < interactions.length; j++) window.removeEventListener(interactions[j], interacted, true);
+  }
+  for (var k = 0; k < interactions.length; k++) window.addEventListener(interactions[k], interacted, true);
   document.addEventListener(
     'submit',
     function (event) {

@@ -1,6 +1,7 @@
 // The first paint on a slow network: the entry document carries the sign-in screen, shown
-// before any script of the application has run, and React takes that markup over. The
-// application's scripts are held back here, as a slow network would.
+// before any script of the application has run, and React takes that markup over at the
+// visitor's first interaction. The application's scripts are held back here, as a slow
+// network would.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startStack, demoEmail, DEMO_PASSWORD } from '../lib/harness.mjs';
@@ -39,7 +40,18 @@ test('the sign-in screen paints without the scripts, and React takes over the sa
   }));
   const before = await boxes();
 
+  assert.equal(await page.title(), 'Connexion - Norvane');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('autocomplete')), 'username', 'the e-mail field takes the keyboard');
+
+  // The scripts arrive, but the application starts only once the visitor touches the page.
   release();
+  await page.waitForLoadState('load');
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => document.getElementById('root').hasAttribute('data-prepainted')), true);
+  await page.getByLabel('Se souvenir de moi').hover();
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => document.getElementById('root').hasAttribute('data-prepainted')), true, 'a pointer passing over is no interaction');
+  await page.keyboard.press('Shift');
   await takenOver(page);
   assert.equal(await element.evaluate((h) => h.isConnected), true, 'the heading painted first is the one React keeps');
   assert.deepEqual(await boxes(), before, 'nothing moves when React takes over');

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { discardPrepaintedScreen, finishTakeOver, hasPrepaintedScreen } from './prepaint';
+import { discardPrepaintedScreen, finishTakeOver, firstInteraction, hasPrepaintedScreen } from './prepaint';
 
 let root: HTMLElement;
 
@@ -47,5 +47,36 @@ describe('the sign-in screen of the entry document', () => {
     expect(root.childNodes).toHaveLength(0);
     expect(root.hasAttribute('data-prepainted')).toBe(false);
     expect(window.__norvaneBoot).toEqual({ heldForm: null, done: true });
+  });
+});
+
+describe('the first interaction', () => {
+  const settled = async (promise: Promise<void>) => {
+    let done = false;
+    void promise.then(() => (done = true));
+    await new Promise((r) => setTimeout(r, 0));
+    return done;
+  };
+
+  it.each(['pointerdown', 'touchstart', 'keydown', 'input', 'submit'])('%s starts the application', async (type) => {
+    const target = new EventTarget();
+    const remove = vi.spyOn(target, 'removeEventListener');
+    const interaction = firstInteraction(target as unknown as Window);
+    target.dispatchEvent(new Event(type));
+    expect(await settled(interaction)).toBe(true);
+    expect(remove).toHaveBeenCalledTimes(5); // every listener goes
+  });
+
+  it('one noted by boot.js before the start-up code ran counts', async () => {
+    bootShowedSignIn();
+    window.__norvaneBoot!.interacted = true;
+    expect(await settled(firstInteraction(new EventTarget() as unknown as Window))).toBe(true);
+  });
+
+  it.each(['focus', 'focusin', 'scroll', 'pointermove'])('%s alone does not', async (type) => {
+    const target = new EventTarget();
+    const interaction = firstInteraction(target as unknown as Window);
+    target.dispatchEvent(new Event(type));
+    expect(await settled(interaction)).toBe(false);
   });
 });

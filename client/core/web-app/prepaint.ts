@@ -5,7 +5,7 @@
 declare global {
   interface Window {
     /** Set by /boot.js when the entry document's sign-in screen is shown. */
-    __norvaneBoot?: { heldForm: HTMLFormElement | null; done: boolean };
+    __norvaneBoot?: { heldForm: HTMLFormElement | null; done: boolean; interacted?: boolean };
   }
 }
 
@@ -68,6 +68,29 @@ export function applyStyleSheet(): Promise<void> {
   });
   document.head.appendChild(link);
   return loaded;
+}
+
+/** The user's own input: touching or clicking the page, a key, typed or filled-in text, a submit (as /boot.js lists them). */
+const INTERACTIONS = ['pointerdown', 'touchstart', 'keydown', 'input', 'submit'] as const;
+
+/**
+ * Settles on the user's first interaction with the page. The sign-in screen of the entry
+ * document works as plain HTML until React takes it over (fields take input, /boot.js holds a
+ * submit, links navigate), so a slow phone spends no time on the application's start while the
+ * visitor only looks; the scripts are already downloaded (preloaded) by then. A focus alone
+ * (the e-mail field's autofocus) is not an interaction.
+ */
+export function firstInteraction(target: Pick<Window, 'addEventListener' | 'removeEventListener'> = window): Promise<void> {
+  // One that came before this script ran was noted by /boot.js.
+  if (window.__norvaneBoot?.interacted) return Promise.resolve();
+  return new Promise((resolve) => {
+    const options = { capture: true, passive: true } as const;
+    const settle = () => {
+      for (const type of INTERACTIONS) target.removeEventListener(type, settle, options);
+      resolve();
+    };
+    for (const type of INTERACTIONS) target.addEventListener(type, settle, options);
+  });
 }
 
 /** Lets the browser paint and handle input before the next step of the start. */
