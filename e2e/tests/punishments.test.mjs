@@ -131,7 +131,11 @@ test('offline, the status button turns the card at once and the change reaches t
   await page.getByRole('combobox', { name: 'Classe' }).click({ timeout: 30000 });
   await page.getByRole('option', { name: classroom.fullName || classroom.name, exact: true }).click();
   const card = page.getByRole('listitem').filter({ hasText: 'Bavardage pendant le contrôle' });
-  await card.getByRole('button', { name: 'En cours' }).waitFor();
+  await card.getByRole('button', { name: 'En cours' }).waitFor().catch(async (error) => {
+    // What the page shows instead, for the report.
+    const shown = await page.locator('main').innerText().catch(() => '(no main element)');
+    throw new Error(`${error.message}\n--- page at ${page.url()}:\n${shown.slice(0, 1500)}`);
+  });
 
   await stack.context.setOffline(true);
   await card.getByRole('button', { name: 'En cours' }).click();

@@ -114,12 +114,13 @@ describe('updateOrQueue', () => {
     expect(itemsOf([...KEY, { page: 2 }])).toEqual([{ id: 'p2', reason: 'Bavardage' }]);
   });
 
-  it('online sends and invalidates', async () => {
+  it('online sends, shows the accepted change at once (not as pending) and invalidates', async () => {
     const f = installFetch({ 'PATCH /api/punishments/p1': () => json(200, { id: 'p1' }) });
     seedLists();
     const result = await rows.updateOrQueue('p1', { hours: 2 }, { hours: 2 }, KEY, () => api.patch('/api/punishments/p1', { hours: 2 }));
     expect(result).toEqual({ queued: false, mergedIntoCreate: false });
     expect(f.calls).toHaveLength(1);
+    expect(itemsOf([...KEY, { page: 1 }])).toEqual([{ id: 'p1', reason: 'Retard', hours: 2 }]);
     expect(queryClient.getQueryState([...KEY, { page: 1 }])?.isInvalidated).toBe(true);
   });
 

@@ -95,6 +95,9 @@ export async function updateOrQueue<R extends Row>(
     updateCachedLists(queryKey, (items) => patchRow(items, id, optimistic as Partial<Row>));
     return { queued: true, mergedIntoCreate: false };
   }
+  // Accepted: the cached lists show the change at once, then are read again. Until then, and
+  // in the copy of the cache kept for the next start, the row never shows its older state.
+  updateCachedLists(queryKey, (items) => items.map((item) => (item.id === id ? { ...item, ...optimistic } : item)));
   void queryClient.invalidateQueries({ queryKey });
   return { queued: false, mergedIntoCreate: false };
 }

@@ -61,6 +61,8 @@ describe('restore rules', () => {
     expect(await nextPersist.restoreQueryCache(next.queryClient)).toBe(true);
     expect(next.queryClient.getQueryData(['classrooms', 's1', 'all'])).toEqual({ items: [{ id: 'c1' }] });
     expect(next.queryClient.getQueryState(['classrooms', 's1', 'all'])?.dataUpdatedAt).toBe(record.clientState.queries[0].state.dataUpdatedAt);
+    // Shown at once, but never taken for fresh: a screen that uses it reads it again.
+    expect(next.queryClient.getQueryState(['classrooms', 's1', 'all'])?.isInvalidated).toBe(true);
 
     // Another version's record is deleted instead.
     await set(persist.CACHE_KEY, { ...record, buster: '0.1.0' });

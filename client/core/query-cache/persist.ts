@@ -37,6 +37,10 @@ export async function restoreQueryCache(client: QueryClient): Promise<boolean> {
       return false;
     }
     hydrate(client, record.clientState);
+    // Shown at once, but read again when a screen uses them: the last saves before the page
+    // was left may not have reached the device's copy, which must not pass for fresh.
+    for (const { queryKey } of record.clientState.queries)
+      void client.invalidateQueries({ queryKey, exact: true, refetchType: 'none' });
     return true;
   } catch (error) {
     console.error('Erreur de restauration du cache :', error);
