@@ -10,7 +10,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -426,7 +425,6 @@ void HttpServer::Transport::start_session(tcp::socket socket) {
   // The connection is started on its own I/O thread.
   auto executor = socket.get_executor();
   asio::post(executor, [this, socket = std::move(socket), peer = std::move(peer)]() mutable {
-    std::shared_ptr<SessionBase> session;
     if (tls) {
       auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
           *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls), peer);
