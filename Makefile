@@ -23,8 +23,9 @@ build-client: bootstrap-service
 build-service: bootstrap-service
 	@scripts/build service
 
-# Starts the service on http://127.0.0.1:8080 with the demo school in var/.
-run: build-service
+# Installs and builds the service and the web client side by side, then starts the
+# service on http://127.0.0.1:8080 with the demo school in var/.
+run:
 	@scripts/run
 
 # Every test: C++ (CTest), client unit tests, browser tests.

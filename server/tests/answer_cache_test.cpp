@@ -8,6 +8,8 @@
 #include "store/shared_state.hpp"
 #include "test_service.hpp"
 
+namespace answer_cache_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -120,3 +122,5 @@ TEST(AnswerCache, TheRegistrationListFollowsPaymentsAndNumbersAtOnce) {
     }
   EXPECT_TRUE(seen);
 }
+
+}  // namespace answer_cache_test

@@ -9,6 +9,8 @@
 #include "util/clock.hpp"
 #include "util/crypto.hpp"
 
+namespace auth_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -333,3 +335,5 @@ TEST(PasswordForgot, AnswersAfterTheSameFloorForKnownAndUnknownAccounts) {
     EXPECT_GE(took, std::chrono::milliseconds(100)) << identifier;
   }
 }
+
+}  // namespace auth_http_test

@@ -3,6 +3,8 @@
 
 #include "test_service.hpp"
 
+namespace calendar_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -65,3 +67,5 @@ TEST(AcademicPeriods, TheWholeListIsCheckedThenReplaced) {
   EXPECT_EQ(put(json::array(), director).status, 200);
   EXPECT_TRUE(s.get(path + "?yearId=" + year, director).body["items"].empty());
 }
+
+}  // namespace calendar_http_test

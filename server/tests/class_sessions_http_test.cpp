@@ -12,6 +12,8 @@
 #include "test_service.hpp"
 #include "util/dates.hpp"
 
+namespace class_sessions_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -551,3 +553,5 @@ TEST(ClassSessionsHttp, WhoSeesWhat) {
   EXPECT_EQ(none["canStartOnBehalf"], false);
   EXPECT_TRUE(none["schools"].empty());
 }
+
+}  // namespace class_sessions_http_test

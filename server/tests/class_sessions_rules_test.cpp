@@ -4,6 +4,8 @@
 
 #include "class_sessions/rules.hpp"
 
+namespace class_sessions_rules_test {
+
 using namespace norvane::class_sessions;
 
 namespace {
@@ -212,3 +214,5 @@ TEST(ClassSessionRules, HoursAndPeriods) {
   EXPECT_EQ(start_check_label("started_by_staff"), "Démarrée par le personnel");
   EXPECT_EQ(start_check_label("inconnu"), "inconnu");
 }
+
+}  // namespace class_sessions_rules_test

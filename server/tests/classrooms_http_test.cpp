@@ -3,6 +3,8 @@
 
 #include "test_service.hpp"
 
+namespace classrooms_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -226,3 +228,5 @@ TEST(SchoolSeries, TheSelectionDecidesWhatNewClassesMayCarry) {
   EXPECT_EQ(s.get(series, director).body["allEnabled"], true);
   EXPECT_EQ(s.post(base(s), json{{"level", "Tle"}, {"series", "B"}, {"section", "1"}}, director).status, 201);
 }
+
+}  // namespace classrooms_http_test

@@ -14,6 +14,8 @@
 #include "store/database.hpp"
 #include "test_service.hpp"
 
+namespace cli_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 
@@ -230,3 +232,5 @@ TEST(Cli, RoutesListsTheWholeApiWithItsAccessRules) {
   TestService s;
   EXPECT_EQ(by_route.size(), s.app().router.size());
 }
+
+}  // namespace cli_test

@@ -9,6 +9,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace contexts_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -286,3 +288,5 @@ TEST(RouteAccess, TheTableRefusesAnUndeclaredOrBrokenScope) {
   EXPECT_NO_THROW(r.get("/api/test/memberships/{id}", http::Access::record(auth::role_tests::director, "membership"), h));
   EXPECT_EQ(r.size(), 2u);
 }
+
+}  // namespace contexts_http_test

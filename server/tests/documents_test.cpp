@@ -17,6 +17,8 @@
 #include "documents/text.hpp"
 #include "util/text.hpp"
 
+namespace documents_test {
+
 using namespace norvane;
 using namespace norvane::documents;
 
@@ -474,3 +476,5 @@ TEST(DocumentRenderRules, ReceiptsRenderFastAndInParallel) {
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
   for (const auto& out : outputs) EXPECT_EQ(pdf_text(out), text);
 }
+
+}  // namespace documents_test

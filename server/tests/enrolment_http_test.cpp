@@ -10,6 +10,8 @@
 #include "fee_grid/storage.hpp"
 #include "test_service.hpp"
 
+namespace enrolment_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 namespace enrolment = norvane::enrolment;
@@ -598,3 +600,5 @@ TEST(Enrolment, TheSamePupilSentTwiceTogetherIsRegisteredOnce) {
                 ->integer("n"),
             1);
 }
+
+}  // namespace enrolment_http_test

@@ -4,6 +4,8 @@
 
 #include "enrolment/rules.hpp"
 
+namespace enrolment_rules_test {
+
 using namespace norvane::enrolment;
 using norvane::fee_grid::Installment;
 
@@ -229,3 +231,5 @@ TEST(EnrolmentLedgerRules, NumbersAndNames) {
   for (const char* bad : {"", "EM 20", "EM'--", "0123456789012345678901234567890"})
     EXPECT_FALSE(is_valid_educmaster_number(bad)) << bad;
 }
+
+}  // namespace enrolment_rules_test

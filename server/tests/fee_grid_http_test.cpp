@@ -3,6 +3,8 @@
 
 #include "test_service.hpp"
 
+namespace fee_grid_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -222,3 +224,5 @@ TEST(FeeGrid, AnyMemberReadsHeadsAndTheAccountantSave) {
   EXPECT_EQ(s.post(fees_path(s, kSaintMichel), json{{"yearId", year}, {"fees", json::array()}}, accountant).status, 404);
   EXPECT_EQ(s.get(fees_path(s)).status, 401);
 }
+
+}  // namespace fee_grid_http_test

@@ -7,6 +7,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace grading_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -595,3 +597,5 @@ TEST(GradingHttp, FormulaTester) {
   }
   EXPECT_EQ(f.s.post("/api/grading/test-formula", json{{"formula", "1"}}, "").status, 401);
 }
+
+}  // namespace grading_http_test

@@ -7,6 +7,8 @@
 #include "grading/averages.hpp"
 #include "grading/formula.hpp"
 
+namespace grading_rules_test {
+
 using namespace norvane::grading;
 
 namespace {
@@ -259,3 +261,5 @@ TEST(GradeScaleRules, GroupingByCourseAndPupil) {
 }
 
 }  // namespace
+
+}  // namespace grading_rules_test

@@ -3,6 +3,8 @@
 
 #include "test_service.hpp"
 
+namespace group_members_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -101,3 +103,5 @@ TEST(GroupStudents, AccessFollowsTheClassSchoolAndRole) {
                 .status,
             404);
 }
+
+}  // namespace group_members_http_test

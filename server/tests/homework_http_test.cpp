@@ -6,6 +6,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace homework_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -336,3 +338,5 @@ TEST(HomeworkHttp, OnlyTheTeacherOfTheCourseChangesAndOtherSchoolsStayInvisible)
   EXPECT_EQ(f.s.get("/api/classrooms/" + f.classroom + "/punishments", f.other_teacher).body["items"].size(), 0u);
   EXPECT_EQ(f.s.get("/api/classrooms/" + f.classroom + "/punishments", f.dean).body["items"].size(), 1u);
 }
+
+}  // namespace homework_http_test

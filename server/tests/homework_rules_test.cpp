@@ -3,6 +3,8 @@
 
 #include "homework/rules.hpp"
 
+namespace homework_rules_test {
+
 using namespace norvane::homework;
 
 TEST(HomeworkRules, DueDatesAndPoints) {
@@ -41,3 +43,5 @@ TEST(HomeworkRules, LabelsOfTypesAndStatuses) {
   EXPECT_EQ(label_of(punishment_statuses(), "pending"), "En attente");
   EXPECT_EQ(codes(punishment_types()).size(), 5u);
 }
+
+}  // namespace homework_rules_test

@@ -3,6 +3,8 @@
 
 #include "test_service.hpp"
 
+namespace join_requests_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -56,3 +58,5 @@ TEST(JoinRequests, HeadsDecideOnceAndApprovalGrantsTheRoles) {
   EXPECT_FALSE(s.app().db->query_one("SELECT m.id FROM users u JOIN memberships m ON m.user_id = u.id WHERE u.email = ?",
                                      {secretary_request["user"]["email"].get<std::string>()}));
 }
+
+}  // namespace join_requests_http_test

@@ -22,6 +22,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace multi_instance_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -321,3 +323,5 @@ TEST(Crash, KilledInstanceThenReplayLosesAndDoublesNothing) {
   EXPECT_EQ(db->query_one("SELECT COUNT(DISTINCT label) AS n FROM test_receipts")->integer("n"), kCount);
   expect_gap_free(*db);
 }
+
+}  // namespace multi_instance_http_test

@@ -5,6 +5,8 @@
 #include "http/errors.hpp"
 #include "http/multipart.hpp"
 
+namespace multipart_test {
+
 using namespace norvane::http;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(Multipart, LimitsAndMalformedBodiesAreRefused) {
   // Within the limits the same reader accepts.
   EXPECT_EQ(read_multipart(kType, form({{"a", "", std::string(100, 'x')}, {"b", "", ""}}), small).size(), 2u);
 }
+
+}  // namespace multipart_test

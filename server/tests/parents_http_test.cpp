@@ -9,6 +9,8 @@
 #include "auth/password_reset.hpp"
 #include "test_service.hpp"
 
+namespace parents_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -447,3 +449,5 @@ TEST(Parents, TheDemoShowsALivingSchool) {
   EXPECT_GT(row->integer("with_siblings"), 0);
   EXPECT_GT(row->integer("with_two_parents"), 0);
 }
+
+}  // namespace parents_http_test

@@ -3,6 +3,8 @@
 
 #include "parents/rules.hpp"
 
+namespace parents_rules_test {
+
 namespace parents = norvane::parents;
 
 TEST(ParentRules, MailDomainIsTheHostOfTheBaseUrl) {
@@ -49,3 +51,5 @@ TEST(ParentRules, KindsAndTheirLabels) {
   EXPECT_EQ(parents::kind_label("tuteur"), "Tuteur");
   EXPECT_EQ(parents::kind_label("parent"), "Parent");
 }
+
+}  // namespace parents_rules_test

@@ -11,6 +11,8 @@
 #include "util/clock.hpp"
 #include "util/dates.hpp"
 
+namespace payment_lists_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 namespace enrolment = norvane::enrolment;
@@ -254,3 +256,5 @@ TEST(PaymentLists, CashierDeskIsClosedToOtherRoles) {
   EXPECT_EQ(s.get("/api/cashier/payments?schoolId=" + s.school_id(kLaureats), s.token_for(kSecretary)).status, 403);
   EXPECT_EQ(s.get("/api/cashier/payments").status, 401);
 }
+
+}  // namespace payment_lists_http_test

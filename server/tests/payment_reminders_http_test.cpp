@@ -20,6 +20,8 @@
 #include "util/clock.hpp"
 #include "util/dates.hpp"
 
+namespace payment_reminders_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -267,3 +269,5 @@ TEST(PaymentReminders, DailyRunClaimedOnceWhenTwoSchedulersLookAtTheSameDay) {
   threaded.start();
   threaded.stop();
 }
+
+}  // namespace payment_reminders_http_test

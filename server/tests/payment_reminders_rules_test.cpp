@@ -5,6 +5,8 @@
 #include "payment_reminders/rules.hpp"
 #include "util/clock.hpp"
 
+namespace payment_reminders_rules_test {
+
 using namespace norvane;
 using namespace norvane::payment_reminders;
 using enrolment::ClassCharges;
@@ -173,3 +175,5 @@ TEST(PaymentReminderRules, DailyRunDayFollowsTheSchoolsClock) {
   for (const auto& c : cases)
     EXPECT_EQ(daily_run_day(c.time_zone, at(c.instant)), c.day) << c.time_zone << " " << c.instant;
 }
+
+}  // namespace payment_reminders_rules_test

@@ -11,6 +11,8 @@
 #include "test_service.hpp"
 #include "util/dates.hpp"
 
+namespace payment_report_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 namespace enrolment = norvane::enrolment;
@@ -178,3 +180,5 @@ TEST(PaymentReport, AccessAndRefusals) {
   EXPECT_EQ(s.get(report_path(s.school_id(kSaintMichel)) + "?classroomId=" + theirs, cashier).status, 404)
       << "the cashier is no member of the second school";
 }
+
+}  // namespace payment_report_http_test

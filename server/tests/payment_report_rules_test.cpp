@@ -6,6 +6,8 @@
 #include "payment_report/statement.hpp"
 #include "student_lists/class_list.hpp"
 
+namespace payment_report_rules_test {
+
 using namespace norvane;
 using payment_report::LineState;
 
@@ -99,3 +101,5 @@ TEST(PaymentReportRules, DownloadNames) {
   EXPECT_EQ(student_lists::french_date("2014-03-09"), "09/03/2014");
   EXPECT_EQ(student_lists::french_date("2014-3-9"), "2014-3-9");
 }
+
+}  // namespace payment_report_rules_test

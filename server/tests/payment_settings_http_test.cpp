@@ -4,6 +4,8 @@
 #include "payment_settings/storage.hpp"
 #include "test_service.hpp"
 
+namespace payment_settings_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -240,3 +242,5 @@ TEST(BankAccounts, OnlyTheHeadsOfTheOwningSchoolChangeThem) {
   EXPECT_EQ(s.get(accounts_path(s), director).body["items"].size(), 1u);
   EXPECT_EQ(s.request("DELETE", "/api/bank-accounts/" + laureats_id, std::nullopt).status, 401);
 }
+
+}  // namespace payment_settings_http_test

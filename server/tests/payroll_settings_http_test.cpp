@@ -6,6 +6,8 @@
 #include "payroll_settings/rules.hpp"
 #include "test_service.hpp"
 
+namespace payroll_settings_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -274,3 +276,5 @@ TEST(PayrollSettingsRules, TheSchoolsCyclesComeFromItsClasses) {
   EXPECT_EQ(codes(school_cycles({})).size(), 6u);
   EXPECT_EQ(levels_of(school_cycles({"M2"})), (std::vector<std::string>{"M1", "M2"}));
 }
+
+}  // namespace payroll_settings_http_test

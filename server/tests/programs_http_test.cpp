@@ -10,6 +10,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace programs_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -476,3 +478,5 @@ TEST(ProgramsHttp, AccessAcrossSchoolsAndRoles) {
     EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
   }
 }
+
+}  // namespace programs_http_test

@@ -3,6 +3,8 @@
 
 #include "programs/rules.hpp"
 
+namespace programs_rules_test {
+
 using namespace norvane::programs;
 
 namespace {
@@ -230,3 +232,5 @@ TEST(ProgramRules, PercentsRoundToTheNearestAndHoursToOneDecimal) {
   EXPECT_DOUBLE_EQ(hours_of(80), 1.3);
   EXPECT_DOUBLE_EQ(hours_of(0), 0);
 }
+
+}  // namespace programs_rules_test

@@ -14,6 +14,8 @@
 #include "enrolment/storage.hpp"
 #include "test_service.hpp"
 
+namespace receipts_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 namespace enrolment = norvane::enrolment;
@@ -185,3 +187,5 @@ TEST(Receipts, AccessOfEachRoleAndOfAnotherSchool) {
   EXPECT_NE(pdf_text(own.raw).find("Adjovi Rodolphe"), std::string::npos);
   EXPECT_EQ(s.get(receipt_path(theirs), s.token_for(kCashier)).status, 404);
 }
+
+}  // namespace receipts_http_test

@@ -4,6 +4,8 @@
 
 #include "receipts/receipt.hpp"
 
+namespace receipts_rules_test {
+
 using namespace norvane::receipts;
 
 TEST(ReceiptRules, FiguresAfterAPaymentCountCompletedPaymentsUpToIt) {
@@ -59,3 +61,5 @@ TEST(ReceiptRules, LocalDateAndTimeOnTheSchoolsClock) {
   for (const auto& c : cases)
     EXPECT_EQ(local_date_time(c.instant, c.offset), c.expected) << c.instant << " " << c.offset;
 }
+
+}  // namespace receipts_rules_test

@@ -4,6 +4,8 @@
 
 #include "test_service.hpp"
 
+namespace recruitment_settings_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -173,3 +175,5 @@ TEST(TeacherRequiredDocuments, RemovedDocumentsLeaveTheListAndAnswer404) {
             404);
   EXPECT_EQ(s.get(path).status, 401);
 }
+
+}  // namespace recruitment_settings_http_test

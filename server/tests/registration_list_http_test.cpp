@@ -7,6 +7,8 @@
 
 #include "test_service.hpp"
 
+namespace registration_list_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -79,3 +81,5 @@ TEST(RegistrationList, PagesFollowOneNameOrderWhateverTheFilter) {
     previous = initial;
   }
 }
+
+}  // namespace registration_list_http_test

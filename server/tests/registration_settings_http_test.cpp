@@ -6,6 +6,8 @@
 #include "registration_settings/rules.hpp"
 #include "test_service.hpp"
 
+namespace registration_settings_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -260,3 +262,5 @@ TEST(RegistrationSettingsRules, DateTimesAreKeptToTheMinute) {
   EXPECT_FALSE(window_problem(std::nullopt, "2026-09-01T08:00"));
   EXPECT_FALSE(window_problem("2026-09-01T08:00", std::nullopt));
 }
+
+}  // namespace registration_settings_http_test

@@ -11,6 +11,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace report_cards_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 using norvane::store::Value;
@@ -379,3 +381,5 @@ TEST(ReportCardsHttp, PdfPagesAndAccess) {
     EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
   }
 }
+
+}  // namespace report_cards_http_test

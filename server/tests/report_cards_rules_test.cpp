@@ -4,6 +4,8 @@
 
 #include "report_cards/rules.hpp"
 
+namespace report_cards_rules_test {
+
 using namespace norvane::report_cards;
 using Opt = std::optional<Hundredths>;
 using Rank = std::optional<int>;
@@ -109,3 +111,5 @@ TEST(ReportCardRules, FrenchNumbers) {
     EXPECT_EQ(french_coefficient(c.value), c.coefficient);
   }
 }
+
+}  // namespace report_cards_rules_test

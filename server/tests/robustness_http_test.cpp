@@ -7,6 +7,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace robustness_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 
@@ -60,3 +62,5 @@ TEST(EveryRoute, HostileInputIsRefusedNeverFailed) {
   EXPECT_EQ(s.get("/api/me/roles", token).status, 200);
   EXPECT_EQ(s.get("/api/health").status, 200);
 }
+
+}  // namespace robustness_http_test

@@ -8,6 +8,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace service_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -295,3 +297,5 @@ TEST(DataDirectory, DatabaseAndFoldersArePrivate) {
       EXPECT_EQ(mode(dir.path() / sub), fs::perms::owner_all) << sub;
   }
 }
+
+}  // namespace service_http_test

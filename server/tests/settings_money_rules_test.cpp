@@ -7,6 +7,8 @@
 #include "payment_settings/secret_box.hpp"
 #include "util/crypto.hpp"
 
+namespace settings_money_rules_test {
+
 using namespace norvane;
 
 namespace {
@@ -138,3 +140,5 @@ TEST(PaymentSettingsRules, SecretsOpenOnlyUnderTheirKeyAndUnaltered) {
   EXPECT_EQ(open(key, secret), std::nullopt);
   EXPECT_EQ(open(key, seal(key, "")), "");
 }
+
+}  // namespace settings_money_rules_test

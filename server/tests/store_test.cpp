@@ -21,6 +21,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace store_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using nlohmann::json;
@@ -329,3 +331,5 @@ TEST(Backup, WritesAReadableConsistentCopy) {
   EXPECT_EQ(copy->query_one("SELECT COUNT(*) AS n FROM users")->integer("n"), 34);
   EXPECT_EQ(copy->query_one("PRAGMA integrity_check")->text("integrity_check"), "ok");
 }
+
+}  // namespace store_test

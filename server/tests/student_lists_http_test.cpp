@@ -6,6 +6,8 @@
 #include "pdf_text.hpp"
 #include "test_service.hpp"
 
+namespace student_lists_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -255,3 +257,5 @@ TEST(StudentLists, WholeSchoolCsv) {
   };
   EXPECT_EQ(lines, expected);
 }
+
+}  // namespace student_lists_http_test

@@ -14,6 +14,8 @@
 #include "store/text_fold.hpp"
 #include "test_service.hpp"
 
+namespace teachers_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -609,3 +611,5 @@ TEST(Teachers, DemoSchoolHasATeacherForEveryCourseOfItsSyllabiAndVariedContracts
   auto herve = s.get(teachers_path(s, kLaureats), s.token_for(kDirector));
   EXPECT_EQ(by_email(herve.body, kTeacher)["contractType"], "vacataire");
 }
+
+}  // namespace teachers_http_test

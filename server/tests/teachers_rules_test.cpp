@@ -4,6 +4,8 @@
 
 #include "teachers/rules.hpp"
 
+namespace teachers_rules_test {
+
 namespace teachers = norvane::teachers;
 using teachers::Candidate;
 using teachers::PersonMatch;
@@ -163,3 +165,5 @@ TEST(TeacherRules, SearchIdentifiersAndTheOneAccountAnswered) {
   for (const auto& p : picks)
     EXPECT_EQ(teachers::pick_search_match(p.by_npi, p.by_email, p.by_phone), p.answered) << p.what;
 }
+
+}  // namespace teachers_rules_test

@@ -11,6 +11,8 @@
 #include "timetables/rules.hpp"
 #include "util/crypto.hpp"
 
+namespace timetables_http_test {
+
 using namespace norvane::testing;
 using nlohmann::json;
 
@@ -603,3 +605,5 @@ TEST(TimetablesDemo, AStaffedSchoolGetsAFullWeekForEveryClass) {
     }
   }
 }
+
+}  // namespace timetables_http_test

@@ -4,6 +4,8 @@
 
 #include "timetables/rules.hpp"
 
+namespace timetables_rules_test {
+
 using namespace norvane::timetables;
 
 TEST(TimetableRules, TimesAreHoursAndMinutes) {
@@ -171,3 +173,5 @@ TEST(TimetableRules, OverlapsAreRefusedForTheTeacherTheClassAndTheGroup) {
   ASSERT_TRUE(named);
   EXPECT_EQ(named->message, "La classe 6A a déjà un cours le Lundi de 08:00 à 10:00.");
 }
+
+}  // namespace timetables_rules_test

@@ -6,6 +6,8 @@
 #include "raw_http.hpp"
 #include "test_service.hpp"
 
+namespace tls_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 
@@ -41,3 +43,5 @@ TEST(Https, ServesTheApiOverTlsAndNothingInTheClear) {
   auto answer = plain.read_answer(std::chrono::milliseconds(3000));
   EXPECT_FALSE(answer && answer->status == 200);
 }
+
+}  // namespace tls_http_test

@@ -7,6 +7,8 @@
 #include "cli/commands.hpp"
 #include "test_service.hpp"
 
+namespace transfer_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 
@@ -52,3 +54,5 @@ TEST(TransferOnPostgres, TheDemoReadsIdenticallyThroughTheApiAfterTheCopy) {
     EXPECT_EQ(a.body, b.body) << r.account << " " << r.path;
   }
 }
+
+}  // namespace transfer_test

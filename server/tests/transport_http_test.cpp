@@ -11,6 +11,8 @@
 #include "test_service.hpp"
 #include "util/crypto.hpp"
 
+namespace transport_http_test {
+
 using namespace norvane;
 using namespace norvane::testing;
 using namespace std::chrono_literals;
@@ -300,3 +302,5 @@ TEST(Limits, JsonBodiesHaveASmallerLimitAndACappedDepth) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->json()["message"], "Le corps de la requête est trop imbriqué.");
 }
+
+}  // namespace transport_http_test

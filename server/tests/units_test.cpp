@@ -28,6 +28,8 @@
 #include "util/crypto.hpp"
 #include "util/text.hpp"
 
+namespace units_test {
+
 using namespace norvane;
 using nlohmann::json;
 
@@ -405,3 +407,5 @@ TEST(TextFold, CaseAndAccentsAreIgnored) {
   EXPECT_EQ(store::fold_text("Élève À L'ÉCOLE Ça ÿ ŒUVRE 12"), "eleve a l'ecole ca y Œuvre 12");
   EXPECT_EQ(store::Database::search_pattern("Ét_100%"), "%et\\_100\\%%");
 }
+
+}  // namespace units_test

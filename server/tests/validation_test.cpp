@@ -5,6 +5,8 @@
 #include "http/paging.hpp"
 #include "http/validation.hpp"
 
+namespace validation_test {
+
 using namespace norvane::http;
 using nlohmann::json;
 
@@ -166,3 +168,5 @@ TEST(Paging, View) {
   EXPECT_EQ(page_view(0, p)["totalPages"], 0);
   EXPECT_EQ(page_view(40, p)["totalPages"], 2);
 }
+
+}  // namespace validation_test

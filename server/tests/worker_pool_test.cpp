@@ -9,6 +9,8 @@
 
 #include "http/worker_pool.hpp"
 
+namespace worker_pool_test {
+
 using namespace std::chrono_literals;
 using norvane::http::WorkerPool;
 
@@ -74,3 +76,5 @@ TEST(WorkerPool, StuckThreadsDoNotHoldUpTheQueueAndTheExtraThreadsSleepAgain) {
   for (int i = 0; i < 50; ++i) pool.post([&] { ++ran; });
   EXPECT_TRUE(eventually([&] { return ran.load() == 50; }));
 }
+
+}  // namespace worker_pool_test

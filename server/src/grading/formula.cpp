@@ -7,9 +7,9 @@
 
 namespace norvane::grading {
 
-namespace {
-
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+// The program's instruction set. Named, not anonymous, because the header's
+// CompiledFormula holds them.
+namespace program {
 
 enum class Op : std::uint8_t { Const, Avg, Sum, Count, Add, Sub, Mul, Div, Neg };
 
@@ -18,6 +18,15 @@ struct Instr {
   std::uint32_t operand = 0;  // category position for Avg/Sum/Count; the count of slugs means ALL
   double constant = 0;
 };
+
+}  // namespace program
+
+namespace {
+
+using program::Instr;
+using program::Op;
+
+constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 enum class TokenKind { Number, Function, All, Slug, Plus, Minus, Star, Slash, Open, Close, End };
 

@@ -41,7 +41,7 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-std::atomic<std::uint64_t> next_generation{1};
+std::atomic<std::uint64_t> next_postgres_generation{1};
 
 }  // namespace
 
@@ -137,7 +137,7 @@ Value convert(PGresult* r, int row, int column) {
 class PostgresDatabase final : public Database {
  public:
   PostgresDatabase(std::string conninfo, int pool_size)
-      : conninfo_(std::move(conninfo)), pool_size_(std::max(1, pool_size)), generation_(next_generation++) {}
+      : conninfo_(std::move(conninfo)), pool_size_(std::max(1, pool_size)), generation_(next_postgres_generation++) {}
 
   ~PostgresDatabase() override = default;
 

@@ -116,7 +116,7 @@ class Connection {
 
 namespace {
 
-std::atomic<std::uint64_t> next_generation{1};
+std::atomic<std::uint64_t> next_sqlite_generation{1};
 
 struct ThreadConnections {
   std::unordered_map<std::uint64_t, Connection*> by_database;
@@ -155,7 +155,7 @@ struct StatementReset {
 
 class SqliteDatabase final : public Database {
  public:
-  explicit SqliteDatabase(std::string path) : path_(std::move(path)), generation_(next_generation++) {}
+  explicit SqliteDatabase(std::string path) : path_(std::move(path)), generation_(next_sqlite_generation++) {}
   Engine engine() const override { return Engine::SQLite; }
   std::vector<Row> query(std::string_view sql, const Params& params) override;
   std::int64_t execute(std::string_view sql, const Params& params) override;
