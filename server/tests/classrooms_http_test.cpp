@@ -50,8 +50,8 @@ TEST(Classrooms, CreateNamesTheClassAndAppliesTheSeriesRuleAndUniqueness) {
       EXPECT_EQ(a.body["name"], c.name);
       EXPECT_EQ(a.body["fullName"], c.full_name);
     }
-    if (c.status == 409) EXPECT_EQ(a.body["message"], "Cette classe existe déjà");
-    if (c.status == 422) EXPECT_FALSE(a.body["message"].get<std::string>().empty());
+    if (c.status == 409) { EXPECT_EQ(a.body["message"], "Cette classe existe déjà"); }
+    if (c.status == 422) { EXPECT_FALSE(a.body["message"].get<std::string>().empty()); }
   }
   auto all = s.get(base(s), director);
   ASSERT_EQ(all.status, 200);
@@ -205,7 +205,7 @@ TEST(SchoolSeries, TheSelectionDecidesWhatNewClassesMayCarry) {
   ASSERT_EQ(before.status, 200);
   EXPECT_EQ(before.body["allEnabled"], true);
   for (const auto& item : before.body["items"])
-    if (item["code"] == "D") EXPECT_EQ(item["usageCount"], 3);  // 2nde, 1ere and Tle
+    if (item["code"] == "D") { EXPECT_EQ(item["usageCount"], 3); }  // 2nde, 1ere and Tle
 
   auto put = [&](json codes, const std::string& token) {
     return s.request("PUT", series, json{{"codes", codes}}, bearer(token));

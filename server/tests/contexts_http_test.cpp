@@ -161,7 +161,7 @@ TEST(Notifications, ListsTheCallersOwnNewestFirst) {
   for (const auto& n : items) {
     types.insert(n["type"].get<std::string>());
     for (auto field : {"id", "type", "title", "message", "link", "read", "createdAt"}) EXPECT_TRUE(n.contains(field));
-    if (!n["link"].is_null()) EXPECT_EQ(n["link"].get<std::string>()[0], '/');
+    if (!n["link"].is_null()) { EXPECT_EQ(n["link"].get<std::string>()[0], '/'); }
   }
   EXPECT_GE(types.size(), 3u);
   auto page = s.get("/api/notifications?limit=2&offset=1", token);
@@ -261,8 +261,8 @@ TEST(RouteAccess, DeclaredScopeDecidesBeforeTheHandler) {
                                    s.patch("/api/test/memberships/" + c.membership, json::object(), token)};
     for (const auto& a : answers) {
       EXPECT_EQ(a.status, c.status) << c.email << " " << c.school;
-      if (c.status == 404) EXPECT_EQ(a.body["message"], "Ressource introuvable.");
-      if (c.status == 200) EXPECT_EQ(a.body["school"], c.school == laureats ? kLaureats : kSaintMichel);
+      if (c.status == 404) { EXPECT_EQ(a.body["message"], "Ressource introuvable."); }
+      if (c.status == 200) { EXPECT_EQ(a.body["school"], c.school == laureats ? kLaureats : kSaintMichel); }
     }
   }
   EXPECT_EQ(handler_runs, 6);  // only the two allowed callers' three requests

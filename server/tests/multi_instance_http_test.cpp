@@ -111,8 +111,9 @@ TEST(TwoInstances, RefreshTokenReusedOnTheOtherInstanceEndsTheFamily) {
     two.join();
     EXPECT_LE((x.status == 200) + (y.status == 200), 1) << x.raw << " " << y.raw;
     const Answer& winner = x.status == 200 ? x : y;
-    if (winner.status == 200)
+    if (winner.status == 200) {
       EXPECT_EQ(a.post("/api/token/refresh", {{"refresh_token", winner.body["refresh_token"]}}).status, 401);
+    }
   }
 }
 
@@ -315,7 +316,7 @@ TEST(Crash, KilledInstanceThenReplayLosesAndDoublesNothing) {
   for (int i = 0; i < kCount; ++i) {
     ASSERT_EQ(replay[i].status, 201) << i << " " << replay[i].body;
     // An answer the client already had is the one it gets again.
-    if (first[i].status == 201) EXPECT_EQ(json::parse(replay[i].body), json::parse(first[i].body)) << i;
+    if (first[i].status == 201) { EXPECT_EQ(json::parse(replay[i].body), json::parse(first[i].body)) << i; }
   }
   survivor.kill(SIGTERM);
   auto db = open_settings_database(settings);

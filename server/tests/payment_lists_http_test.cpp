@@ -158,7 +158,7 @@ TEST(PaymentLists, FiltersSearchOrderAndPaging) {
     const json found = answer.body["items"];
     EXPECT_GE(found.size(), c.at_least) << c.what;
     EXPECT_LE(found.size(), c.at_most) << c.what;
-    if (found.size() < 200) EXPECT_EQ(answer.body["view"]["totalItems"], found.size()) << c.what;
+    if (found.size() < 200) { EXPECT_EQ(answer.body["view"]["totalItems"], found.size()) << c.what; }
     for (const auto& p : found) EXPECT_TRUE(c.each(p)) << c.what << ": " << p.dump();
   }
 
@@ -180,7 +180,7 @@ TEST(PaymentLists, WhoReadsASchoolsPayments) {
   for (const auto& c : cases) {
     auto answer = s.get(payments_path(s, c.school), c.email.empty() ? "" : s.token_for(c.email));
     EXPECT_EQ(answer.status, c.status) << c.email << " " << c.school << " " << answer.raw;
-    if (c.status != 200) EXPECT_TRUE(answer.body.contains("message")) << c.email;
+    if (c.status != 200) { EXPECT_TRUE(answer.body.contains("message")) << c.email; }
   }
 }
 
@@ -245,7 +245,7 @@ TEST(PaymentLists, CashierDeskCountsTheCashiersOwnPaymentsInLocalTime) {
 
 TEST(PaymentLists, CashierDeskIsClosedToOtherRoles) {
   TestService s;
-  for (const std::string email : {kAccountant, kSecretary, kDirector}) {
+  for (const std::string& email : {kAccountant, kSecretary, kDirector}) {
     auto answer = s.get("/api/cashier/payments", s.token_for(email));
     ASSERT_EQ(answer.status, 200) << email << answer.raw;
     EXPECT_EQ(answer.body["hasAccess"], false) << email;

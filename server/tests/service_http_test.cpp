@@ -214,8 +214,8 @@ TEST(StaticClient, ServesFilesAndFallsBackToIndex) {
   for (const auto& c : cases) {
     auto a = s.get(c.path);
     EXPECT_EQ(a.status, c.status) << c.path;
-    if (!c.body_start.empty()) EXPECT_EQ(a.raw.rfind(c.body_start, 0), 0u) << c.path << ": " << a.raw.substr(0, 40);
-    if (!c.cache.empty()) EXPECT_EQ(a.header("Cache-Control"), c.cache) << c.path;
+    if (!c.body_start.empty()) { EXPECT_EQ(a.raw.rfind(c.body_start, 0), 0u) << c.path << ": " << a.raw.substr(0, 40); }
+    if (!c.cache.empty()) { EXPECT_EQ(a.header("Cache-Control"), c.cache) << c.path; }
   }
   EXPECT_NE(s.get("/assets/index-abc123.js").header("Content-Type").find("javascript"), std::string::npos);
   auto head = s.request("HEAD", "/dashboard");
@@ -257,7 +257,7 @@ TEST(Uploads, OnlyPdfAndImagesAreShownInline) {
   const std::vector<Case> cases = {
       {"x.pdf", "%PDF-1.7\n", "application/pdf"},
       {"x.png", std::string("\x89PNG\r\n\x1a\n", 8) + "data", "image/png"},
-      {"x.jpg", "\xff\xd8\xff\xe0data", "image/jpeg"},
+      {"x.jpg", "\xff\xd8\xff\xe0" "data", "image/jpeg"},
       {"x.html", "<html><script>alert(1)</script></html>", ""},
       {"x.svg", "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script></svg>", ""},
       {"fake.pdf", "<html><script>alert(1)</script></html>", ""},
@@ -291,8 +291,9 @@ TEST(DataDirectory, DatabaseAndFoldersArePrivate) {
     namespace fs = std::filesystem;
     auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
     EXPECT_EQ(mode(dir.path() / "norvane.db"), fs::perms::owner_read | fs::perms::owner_write);
-    if (fs::exists(dir.path() / "norvane.db-wal"))
+    if (fs::exists(dir.path() / "norvane.db-wal")) {
       EXPECT_EQ(mode(dir.path() / "norvane.db-wal"), fs::perms::owner_read | fs::perms::owner_write);
+    }
     for (const char* sub : {"uploads", "outbox", "secrets"})
       EXPECT_EQ(mode(dir.path() / sub), fs::perms::owner_all) << sub;
   }

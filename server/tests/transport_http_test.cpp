@@ -251,7 +251,7 @@ TEST(Pipelining, PipelinedRequestsAreAnsweredInOrder) {
     auto a = c.read_answer(5000ms);
     ASSERT_TRUE(a) << "answer " << i;
     EXPECT_EQ(a->status, expected[i]) << "answer " << i << ": " << a->body;
-    if (expected[i] == 200) EXPECT_TRUE(a->json().contains("url"));
+    if (expected[i] == 200) { EXPECT_TRUE(a->json().contains("url")); }
   }
 }
 
