@@ -1,5 +1,5 @@
 import { QueryClientProvider } from '@tanstack/react-query';
-import { useEffect, useState, type ReactNode } from 'react';
+import { startTransition, useEffect, useState, type ReactNode } from 'react';
 import { whenIdle } from '@/core/idle';
 import { queryClient } from './client';
 
@@ -43,7 +43,10 @@ export function QueryCacheProvider({ children, restoreWhenIdle = false }: QueryC
           (error) => console.error('Erreur de restauration du cache :', error),
         )
         .finally(() => {
-          if (alive) setRestored(true);
+          // The whole application renders at this change: as a transition, React renders it in
+          // slices with input handled in between, where a plain update would block the page
+          // for the length of the render.
+          if (alive) startTransition(() => setRestored(true));
         });
     const cancel = restoreWhenIdle ? whenIdle(restore) : (restore(), () => undefined);
     return () => {
