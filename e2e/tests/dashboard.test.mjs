@@ -74,3 +74,23 @@ test('an unknown address shows "Page introuvable" inside the management layout',
   await page.waitForURL(`${stack.client.url}/dashboard`);
   await page.getByRole('heading', { name: /^Bienvenue, / }).waitFor();
 });
+
+test('on a phone the side menu stays out of the way until the top bar opens it', async () => {
+  const phone = await stack.newContext({ viewport: { width: 412, height: 823 } });
+  const small = await phone.newPage();
+  await signIn(small, stack.client.url, demoEmail('directeur'));
+  await small.waitForURL(`${stack.client.url}/dashboard`, { timeout: 10000 });
+  await small.getByRole('heading', { name: /^Bienvenue, / }).waitFor({ timeout: 15000 });
+  const menu = small.getByRole('complementary', { name: 'Espace Responsable' });
+  const firstEntry = menu.getByRole('link').first();
+  assert.equal(await firstEntry.isVisible(), false, 'the closed menu shows no entry');
+
+  await small.getByRole('button', { name: 'Ouvrir le menu' }).click();
+  await firstEntry.waitFor({ state: 'visible', timeout: 5000 });
+  const box = await firstEntry.boundingBox();
+  assert.ok(box && box.width > 0 && box.x >= 0, 'the entry is laid out on the screen');
+
+  await small.keyboard.press('Escape');
+  await firstEntry.waitFor({ state: 'hidden', timeout: 5000 });
+  await phone.close();
+});

@@ -53,7 +53,7 @@ export function AreaShell({ areaLabel, navigation, roles, areaBase, menuTop, men
         className={cn(
           'fixed inset-y-0 left-0 z-50 flex w-72 flex-col bg-brand-700 text-white shadow-xl transition-[transform,visibility] duration-200',
           'lg:w-64 lg:translate-x-0 lg:shadow-none',
-          drawerOpen ? 'translate-x-0' : 'max-lg:invisible max-lg:-translate-x-full',
+          drawerOpen ? 'translate-x-0' : 'max-lg:invisible max-lg:-translate-x-full max-lg:[content-visibility:hidden]',
         )}
       >
         <div className="flex h-14 shrink-0 items-center gap-3 border-b border-white/10 px-4">
