@@ -27,8 +27,14 @@ export function insertRow<R extends Row>(items: R[], row: R, position: 'start' |
   return position === 'end' ? [...rest, marked] : [marked, ...rest];
 }
 
+/** The row `id` with `fields` merged in; the other rows as they are. */
+export function mergeRow<R extends Row>(items: R[], id: string, fields: Partial<R>): R[] {
+  return items.map((item) => (item.id === id ? ({ ...item, ...fields } as R) : item));
+}
+
+/** The row `id` with `fields` merged in, marked as waiting in the offline queue. */
 export function patchRow<R extends Row>(items: R[], id: string, fields: Partial<R>): R[] {
-  return items.map((item) => (item.id === id ? ({ ...item, ...fields, __offlinePending: true } as R) : item));
+  return mergeRow(items, id, { ...fields, __offlinePending: true } as Partial<R>);
 }
 
 export function dropRow<R extends Row>(items: R[], id: string): R[] {
@@ -97,7 +103,7 @@ export async function updateOrQueue<R extends Row>(
   }
   // Accepted: the cached lists show the change at once, then are read again. Until then, and
   // in the copy of the cache kept for the next start, the row never shows its older state.
-  updateCachedLists(queryKey, (items) => items.map((item) => (item.id === id ? { ...item, ...optimistic } : item)));
+  updateCachedLists(queryKey, (items) => mergeRow(items, id, optimistic as Partial<Row>));
   void queryClient.invalidateQueries({ queryKey });
   return { queued: false, mergedIntoCreate: false };
 }

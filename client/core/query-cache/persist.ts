@@ -39,8 +39,8 @@ export async function restoreQueryCache(client: QueryClient): Promise<boolean> {
     hydrate(client, record.clientState);
     // Shown at once, but read again when a screen uses them: the last saves before the page
     // was left may not have reached the device's copy, which must not pass for fresh.
-    for (const { queryKey } of record.clientState.queries)
-      void client.invalidateQueries({ queryKey, exact: true, refetchType: 'none' });
+    const restored = new Set(record.clientState.queries.map((query) => query.queryHash));
+    void client.invalidateQueries({ predicate: (query) => restored.has(query.queryHash), refetchType: 'none' });
     return true;
   } catch (error) {
     console.error('Erreur de restauration du cache :', error);
