@@ -28,9 +28,9 @@ export interface CounterCardProps {
 
 const HINT_TONES = {
   muted: 'text-slate-500',
-  warning: 'font-medium text-amber-600',
-  danger: 'font-medium text-red-600',
-  success: 'font-medium text-green-600',
+  warning: 'font-medium text-amber-700',
+  danger: 'font-medium text-red-700',
+  success: 'font-medium text-green-700',
 } as const;
 
 /** Label, big number and an icon in a tinted circle. */

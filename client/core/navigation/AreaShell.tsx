@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { Outlet } from 'react-router';
 import { OfflineBanner } from '@/core/connectivity/OfflineBanner';
 import { cn } from '@/components/cn';
+import { useMediaQuery, WIDE_SCREEN } from '@/core/media';
 import { SideMenu } from './SideMenu';
 import { TopBar } from './TopBar';
 import type { AreaNavigation } from './families';
@@ -29,6 +30,12 @@ export function AreaShell({ areaLabel, navigation, roles, areaBase, menuTop, men
   const { menu, offlineScreens } = navigation;
   const [drawerOpen, setDrawerOpen] = useState(false);
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
+  // On a phone the closed drawer's entries are built when it first opens: they are a third
+  // of a signed-in page's elements, and the first screen is faster without them.
+  const wide = useMediaQuery(WIDE_SCREEN);
+  const [drawerUsed, setDrawerUsed] = useState(false);
+  if (drawerOpen && !drawerUsed) setDrawerUsed(true);
+  const menuBuilt = wide || drawerOpen || drawerUsed;
 
   useEffect(() => warmUpScreens(offlineScreens), [offlineScreens]);
 
@@ -63,11 +70,15 @@ export function AreaShell({ areaLabel, navigation, roles, areaBase, menuTop, men
             <p className="truncate text-xs text-brand-200">{areaLabel}</p>
           </div>
         </div>
-        {menuTop ? <div className="shrink-0 px-3 pt-3">{menuTop}</div> : null}
-        <div className="min-h-0 flex-1 overflow-y-auto px-3 py-3">
-          <SideMenu menu={menu} roles={roles} onNavigate={closeDrawer} />
-        </div>
-        <div className="flex shrink-0 flex-col gap-1.5 border-t border-white/10 p-3">{menuFooter(closeDrawer)}</div>
+        {menuBuilt ? (
+          <>
+            {menuTop ? <div className="shrink-0 px-3 pt-3">{menuTop}</div> : null}
+            <div className="min-h-0 flex-1 overflow-y-auto px-3 py-3">
+              <SideMenu menu={menu} roles={roles} onNavigate={closeDrawer} />
+            </div>
+            <div className="flex shrink-0 flex-col gap-1.5 border-t border-white/10 p-3">{menuFooter(closeDrawer)}</div>
+          </>
+        ) : null}
       </aside>
       <div className="flex min-w-0 flex-1 flex-col lg:pl-64">
         <OfflineBanner />

@@ -234,7 +234,7 @@ function JoinRequestsCard({
                       </div>
                     ) : null}
                     {request.message ? <p className="mt-1 text-sm italic text-slate-600">"{request.message}"</p> : null}
-                    <p className="mt-1 text-xs text-slate-400">{timeAgo(request.createdAt)}</p>
+                    <p className="mt-1 text-xs text-slate-500">{timeAgo(request.createdAt)}</p>
                   </div>
                   <div className="flex gap-2">
                     <Button
