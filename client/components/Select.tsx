@@ -1,6 +1,7 @@
-import { forwardRef, type ComponentPropsWithoutRef, type ReactNode } from 'react';
+import { forwardRef, startTransition, useEffect, useState, type ComponentPropsWithoutRef, type ReactNode } from 'react';
 import { Select as RadixSelect } from 'radix-ui';
 import { Check, ChevronDown } from 'lucide-react';
+import { whenIdle } from '@/core/idle';
 import { cn } from './cn';
 
 export interface SelectOption {
@@ -45,25 +46,53 @@ export function Select({
   valueLabel,
   ...aria
 }: SelectProps) {
+  // What the closed trigger shows: without it, the trigger takes the chosen item's text from
+  // the item itself, so the list must be there.
+  const shownLabel = valueLabel ?? options?.find((option) => option.value === value)?.label;
+  const listReady = useListReady(!value || shownLabel !== undefined);
   return (
     // Always controlled: an empty value shows the placeholder.
-    <RadixSelect.Root value={value ?? ''} onValueChange={onValueChange} disabled={disabled} name={name}>
+    <RadixSelect.Root
+      value={value ?? ''}
+      onValueChange={onValueChange}
+      disabled={disabled}
+      name={name}
+      onOpenChange={(open) => open && listReady.now()}
+    >
       <SelectTrigger id={id} className={className} {...aria}>
         {icon ? <span className="text-slate-500 [&_svg]:size-4">{icon}</span> : null}
         <span className="min-w-0 flex-1 truncate text-left">
-          <RadixSelect.Value placeholder={placeholder}>{valueLabel}</RadixSelect.Value>
+          <RadixSelect.Value placeholder={placeholder}>{shownLabel}</RadixSelect.Value>
         </span>
       </SelectTrigger>
-      <SelectContent>
-        {options?.map((option) => (
-          <SelectItem key={option.value} value={option.value} disabled={option.disabled}>
-            {option.label}
-          </SelectItem>
-        ))}
-        {children}
-      </SelectContent>
+      {listReady.ready ? (
+        <SelectContent>
+          {options?.map((option) => (
+            <SelectItem key={option.value} value={option.value} disabled={option.disabled}>
+              {option.label}
+            </SelectItem>
+          ))}
+          {children}
+        </SelectContent>
+      ) : null}
     </RadixSelect.Root>
   );
+}
+
+/**
+ * Whether a select's list is built yet. Closed, the Radix list renders its items into a
+ * detached fragment that it creates in a layout effect, which makes React render the select
+ * again at once, in the same task as the first paint of the screen, and with it every effect
+ * waiting to run. When the trigger can show its text without the items (`deferrable`), the
+ * list is built in an idle moment instead, or as soon as the select opens.
+ */
+function useListReady(deferrable: boolean): { ready: boolean; now: () => void } {
+  const [ready, setReady] = useState(!deferrable);
+  useEffect(() => {
+    if (ready) return;
+    return whenIdle(() => startTransition(() => setReady(true)), 1000);
+  }, [ready]);
+  return { ready: ready || !deferrable, now: () => setReady(true) };
 }
 
 export const SelectTrigger = forwardRef<HTMLButtonElement, ComponentPropsWithoutRef<typeof RadixSelect.Trigger>>(

@@ -51,7 +51,12 @@ export function AreaShell({ areaLabel, navigation, roles, areaBase, menuTop, men
   return (
     <div className="flex min-h-screen bg-slate-50">
       {drawerOpen ? (
-        <div className="fixed inset-0 z-40 bg-slate-900/50 lg:hidden" data-testid="drawer-backdrop" onClick={closeDrawer} aria-hidden />
+        <div
+          className="fixed inset-0 z-40 bg-slate-900/50 lg:hidden"
+          data-testid="drawer-backdrop"
+          onClick={closeDrawer}
+          aria-hidden
+        />
       ) : null}
       <aside
         id="side-menu"

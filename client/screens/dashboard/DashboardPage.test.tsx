@@ -78,7 +78,7 @@ describe('dashboard layout', () => {
     expect(await screen.findByRole('heading', { name: 'Bienvenue, Awa Kora' })).toBeInTheDocument();
     expect(screen.getByText('Directeur')).toBeInTheDocument();
     expect(screen.getByText('Année 2026-2027')).toBeInTheDocument();
-    const details = screen.getByRole('heading', { name: "Informations de l'école" }).closest('div.rounded-lg') as HTMLElement;
+    const details = (await screen.findByRole('heading', { name: "Informations de l'école" })).closest('div.rounded-lg') as HTMLElement;
     for (const text of [
       'Nom',
       'Collège Les Palmiers',
@@ -118,7 +118,8 @@ describe('dashboard layout', () => {
     const pendingRequests = [request('r1', 'Koffi'), request('r2', 'Mariam')].slice(0, pending);
     serve(() => json(200, dashboard({ pendingRequests })));
     renderPage();
-    await screen.findByText('Demandes en attente');
+    // The school's details come last: by then every section is out.
+    await screen.findByRole('heading', { name: "Informations de l'école" });
     expect(screen.queryByText('Actions requises') !== null).toBe(hint);
     expect(screen.queryByText('Aucune demande en attente') === null).toBe(hint);
   });

@@ -11,6 +11,7 @@ import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { CopyLinkButton } from '@/components/CopyLinkButton';
 import { CounterCard, CounterGrid } from '@/components/CounterCard';
 import { EmptyState } from '@/components/EmptyState';
+import { RevealInTurn } from '@/components/RevealInTurn';
 import { Skeleton } from '@/components/Skeleton';
 import { isApiError } from '@/core/api';
 import { timeAgo } from '@/core/dates';
@@ -74,79 +75,83 @@ export default function DashboardPage() {
 
   return (
     <Page>
-      {context.hasMultipleSchools ? (
-        <div className="flex flex-wrap items-center justify-between gap-3">
-          <p className="text-sm text-slate-600">Vous avez accès à {schools.length} écoles</p>
-          <SchoolSelector schools={schools} selectedId={context.schoolId} onChange={context.handleSchoolChange} />
-        </div>
-      ) : null}
-
-      <Card>
-        <CardContent className="flex flex-col gap-3">
-          <h2 className="text-xl font-semibold text-slate-900 sm:text-2xl">Bienvenue, {fullName(data.user)}</h2>
-          {data.membership?.roleLabels?.length ? (
-            <div className="flex flex-wrap gap-1.5">
-              {data.membership.roleLabels.map((label) => (
-                <Badge key={label} tone="brand">
-                  {label}
-                </Badge>
-              ))}
+      <RevealInTurn>
+        <div className="flex flex-col gap-4 sm:gap-6">
+          {context.hasMultipleSchools ? (
+            <div className="flex flex-wrap items-center justify-between gap-3">
+              <p className="text-sm text-slate-600">Vous avez accès à {schools.length} écoles</p>
+              <SchoolSelector schools={schools} selectedId={context.schoolId} onChange={context.handleSchoolChange} />
             </div>
           ) : null}
-          <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm text-slate-600">
-            {school ? (
-              <span className="inline-flex items-center gap-1.5">
-                <Building2 className="size-4 text-slate-400" aria-hidden />
-                {school.name}
-              </span>
-            ) : null}
-            {data.academicYear ? (
-              <span className="inline-flex items-center gap-1.5">
-                <Calendar className="size-4 text-slate-400" aria-hidden />
-                Année {data.academicYear.label}
-              </span>
+
+          <Card>
+            <CardContent className="flex flex-col gap-3">
+              <h2 className="text-xl font-semibold text-slate-900 sm:text-2xl">Bienvenue, {fullName(data.user)}</h2>
+              {data.membership?.roleLabels?.length ? (
+                <div className="flex flex-wrap gap-1.5">
+                  {data.membership.roleLabels.map((label) => (
+                    <Badge key={label} tone="brand">
+                      {label}
+                    </Badge>
+                  ))}
+                </div>
+              ) : null}
+              <div className="flex flex-wrap gap-x-6 gap-y-1 text-sm text-slate-600">
+                {school ? (
+                  <span className="inline-flex items-center gap-1.5">
+                    <Building2 className="size-4 text-slate-400" aria-hidden />
+                    {school.name}
+                  </span>
+                ) : null}
+                {data.academicYear ? (
+                  <span className="inline-flex items-center gap-1.5">
+                    <Calendar className="size-4 text-slate-400" aria-hidden />
+                    Année {data.academicYear.label}
+                  </span>
+                ) : null}
+              </div>
+            </CardContent>
+          </Card>
+
+          <CounterGrid className="xl:grid-cols-3">
+            <CounterCard label="Personnel total" value={stats?.totalStaff ?? 0} icon={<Users />} tone="brand" />
+            <CounterCard label="Enseignants" value={stats?.teacherCount ?? 0} icon={<GraduationCap />} tone="success" />
+            <CounterCard
+              label="Demandes en attente"
+              value={pendingCount}
+              icon={<Clock />}
+              tone="warning"
+              hint={pendingCount > 0 ? 'Actions requises' : undefined}
+              hintTone="warning"
+            />
+          </CounterGrid>
+        </div>
+
+        {school?.id ? <JoinRequestsCard schoolId={school.id} requests={data.pendingRequests ?? []} onChanged={refresh} /> : null}
+
+        {school?.id ? (
+          <div className={showQr ? 'grid gap-4 sm:gap-6 lg:grid-cols-2' : undefined}>
+            <PublicLinksCard schoolId={school.id} online={data.onlineServices} />
+            {showQr ? (
+              <QrCard requiredAtClose={!!data.sessionControl?.qrRequiredAtClose} showScreenLink={isDirector(membershipRoles)} />
             ) : null}
           </div>
-        </CardContent>
-      </Card>
+        ) : null}
 
-      <CounterGrid className="xl:grid-cols-3">
-        <CounterCard label="Personnel total" value={stats?.totalStaff ?? 0} icon={<Users />} tone="brand" />
-        <CounterCard label="Enseignants" value={stats?.teacherCount ?? 0} icon={<GraduationCap />} tone="success" />
-        <CounterCard
-          label="Demandes en attente"
-          value={pendingCount}
-          icon={<Clock />}
-          tone="warning"
-          hint={pendingCount > 0 ? 'Actions requises' : undefined}
-          hintTone="warning"
-        />
-      </CounterGrid>
-
-      {school?.id ? <JoinRequestsCard schoolId={school.id} requests={data.pendingRequests ?? []} onChanged={refresh} /> : null}
-
-      {school?.id ? (
-        <div className={showQr ? 'grid gap-4 sm:gap-6 lg:grid-cols-2' : undefined}>
-          <PublicLinksCard schoolId={school.id} online={data.onlineServices} />
-          {showQr ? (
-            <QrCard requiredAtClose={!!data.sessionControl?.qrRequiredAtClose} showScreenLink={isDirector(membershipRoles)} />
-          ) : null}
-        </div>
-      ) : null}
-
-      {school ? (
-        <Card>
-          <CardHeader title="Informations de l'école" icon={<Building2 />} />
-          <CardContent>
-            <dl className="grid gap-4 text-sm sm:grid-cols-2">
-              <SchoolField label="Nom" value={school.name} />
-              <SchoolField label="Email" value={school.email} />
-              <SchoolField label="Téléphone" value={school.phone1} />
-              <SchoolField label="Adresse" value={school.address} />
-            </dl>
-          </CardContent>
-        </Card>
-      ) : null}
+        {school ? (
+          <Card>
+            <CardHeader title="Informations de l'école" icon={<Building2 />} />
+            <CardContent>
+              <dl className="grid gap-4 text-sm sm:grid-cols-2">
+                <SchoolField label="Nom" value={school.name} />
+                <SchoolField label="Email" value={school.email} />
+                <SchoolField label="Téléphone" value={school.phone1} />
+                <SchoolField label="Adresse" value={school.address} />
+              </dl>
+            </CardContent>
+          </Card>
+        ) : null}
+      </RevealInTurn>
     </Page>
   );
 }
