@@ -1,5 +1,6 @@
 #include "auth/access.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include "auth/roles.hpp"
@@ -51,13 +52,17 @@ std::vector<SchoolAccess> memberships_of_user(store::Database& db, const std::st
 }
 
 std::vector<std::string> roles_of_user(store::Database& db, const std::string& user_id) {
+  // A user holds a handful of roles: sorting them and dropping repeats here spares the
+  // database a sort and a de-duplication on one of the most frequent reads.
   auto rows = db.query(
-      "SELECT DISTINCT r.role AS role FROM memberships m "
-      "JOIN membership_roles r ON r.membership_id = m.id WHERE m.user_id = ? ORDER BY r.role",
+      "SELECT r.role AS role FROM memberships m "
+      "JOIN membership_roles r ON r.membership_id = m.id WHERE m.user_id = ?",
       {user_id});
   std::vector<std::string> out;
   out.reserve(rows.size());
   for (const auto& row : rows) out.push_back(row.text("role"));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
