@@ -60,10 +60,11 @@ declare -A RPS P50 P90 P99 ERRORS
 # measure NAME WRK-ARGS...: one wrk run, its figures kept under NAME. A short run first
 # (BENCH_WARMUP, 2 s) is not counted: it lets the service open its database connections and
 # warm its caches, so that the figures are those of a service that has been running.
+# WARMUP=0 skips it (a run whose figure is about opening many connections at once).
 measure() {
   local name=$1; shift
   local out
-  wrk -t"$THREADS" -c"${CONNS:-$CONNECTIONS}" -d"${BENCH_WARMUP:-2s}" "$@" >/dev/null
+  if [ "${WARMUP:-1}" != 0 ]; then wrk -t"$THREADS" -c"${CONNS:-$CONNECTIONS}" -d"${BENCH_WARMUP:-2s}" "$@" >/dev/null; fi
   out=$(wrk -t"$THREADS" -c"${CONNS:-$CONNECTIONS}" -d"$DURATION" --latency "$@")
   RPS[$name]=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {printf "%d", $2}')
   P50[$name]=$(to_ms "$(printf '%s\n' "$out" | awk '$1 == "50%" {print $2}')")
