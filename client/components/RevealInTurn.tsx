@@ -1,20 +1,5 @@
 import { Children, startTransition, useEffect, useState, type ReactNode } from 'react';
-
-/** Runs `next` once the browser has painted the current frame; without frames, soon after. */
-function afterNextPaint(next: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  if (typeof requestAnimationFrame !== 'function' || document.visibilityState === 'hidden') {
-    timer = setTimeout(next);
-    return () => clearTimeout(timer);
-  }
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(next);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
+import { afterPaint } from '@/core/idle';
 
 /**
  * Shows its children (sections of a long screen) one after the other, each added after the
@@ -32,7 +17,7 @@ export function RevealInTurn({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (complete) return;
     const reveal = () => setShown((count) => (count + 1 >= total ? Number.POSITIVE_INFINITY : count + 1));
-    return afterNextPaint(() => startTransition(reveal));
+    return afterPaint(() => startTransition(reveal));
   }, [complete, shown, total]);
 
   return <>{complete ? sections : sections.slice(0, shown)}</>;

@@ -35,7 +35,7 @@ export function AreaShell({ areaLabel, navigation, roles, areaBase, menuTop, men
   const wide = useMediaQuery(WIDE_SCREEN);
   const [drawerUsed, setDrawerUsed] = useState(false);
   if (drawerOpen && !drawerUsed) setDrawerUsed(true);
-  const menuBuilt = wide || drawerOpen || drawerUsed;
+  const menuBuilt = wide || drawerUsed;
 
   useEffect(() => warmUpScreens(offlineScreens), [offlineScreens]);
 

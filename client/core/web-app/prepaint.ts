@@ -2,6 +2,8 @@
 // /boot.js before any script of the application runs). Nothing here imports React: this runs
 // in the entry chunk, before the renderer has loaded.
 
+import { afterPaint } from '@/core/idle';
+
 declare global {
   interface Window {
     /** Set by /boot.js when the entry document's sign-in screen is shown. */
@@ -104,13 +106,5 @@ export function nextTask(): Promise<void> {
  * page in the background gets no frames.
  */
 export function afterFirstPaint(limitMs = 100): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, limitMs);
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        clearTimeout(timer);
-        resolve();
-      }, 0),
-    );
-  });
+  return new Promise((resolve) => afterPaint(resolve, limitMs));
 }
