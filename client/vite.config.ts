@@ -5,12 +5,13 @@ import { fileURLToPath } from 'node:url';
 import { readFileSync } from 'node:fs';
 import { webAppPlugin } from './core/web-app/pwa';
 import { prepaintPlugin } from './build-tools/prepaint-plugin';
+import { classGroupsPlugin } from './build-tools/class-groups-plugin';
 
 // The program version, whichever way the build is started (npm script or npx).
 const packageVersion: string = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')).version;
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), webAppPlugin(), prepaintPlugin()],
+  plugins: [react(), tailwindcss(), classGroupsPlugin(), webAppPlugin(), prepaintPlugin()],
   resolve: { alias: { '@': fileURLToPath(new URL('.', import.meta.url)) } },
   define: { __APP_VERSION__: JSON.stringify(packageVersion) },
   server: { port: 5173, strictPort: true },

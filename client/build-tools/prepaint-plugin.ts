@@ -9,6 +9,7 @@ import { pathToFileURL } from 'node:url';
 import postcss, { type AtRule, type ChildNode, type Container, type Rule } from 'postcss';
 import { build, type Plugin, type ResolvedConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { classGroupsPlugin } from './class-groups-plugin';
 
 const ENTRY = 'sign-in-screen.tsx';
 
@@ -67,7 +68,7 @@ async function renderSignInScreen(config: ResolvedConfig): Promise<string> {
       root: config.root,
       mode: config.mode,
       logLevel: 'warn',
-      plugins: [react()],
+      plugins: [react(), classGroupsPlugin()],
       resolve: { alias: config.resolve.alias },
       define: config.define,
       build: { ssr: ENTRY, outDir, emptyOutDir: true, minify: false, copyPublicDir: false },
