@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
@@ -74,13 +74,6 @@ function Harness({ classes, onCourse }: { classes: TeacherClassOption[] | undefi
 }
 
 describe('ClassCourseSelector', () => {
-  beforeAll(() => {
-    // jsdom lacks the pointer capture and scrolling the select's list uses.
-    Element.prototype.hasPointerCapture ??= () => false;
-    Element.prototype.scrollIntoView ??= () => undefined;
-    Element.prototype.releasePointerCapture ??= () => undefined;
-  });
-
   const classes = teacherClassOptions([
     { classroom: c6a, course: maths },
     { classroom: c5b, course: null },

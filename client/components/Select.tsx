@@ -1,7 +1,6 @@
-import { forwardRef, startTransition, useEffect, useState, type ComponentPropsWithoutRef, type ReactNode } from 'react';
+import { forwardRef, useLayoutEffect, useRef, useState, type ComponentPropsWithoutRef, type ReactNode } from 'react';
 import { Select as RadixSelect } from 'radix-ui';
 import { Check, ChevronDown } from 'lucide-react';
-import { whenIdle } from '@/core/idle';
 import { cn } from './cn';
 
 export interface SelectOption {
@@ -49,7 +48,34 @@ export function Select({
   // What the closed trigger shows: without it, the trigger takes the chosen item's text from
   // the item itself, so the list must be there.
   const shownLabel = valueLabel ?? options?.find((option) => option.value === value)?.label;
-  const listReady = useListReady(!value || shownLabel !== undefined);
+  const deferrable = !value || shownLabel !== undefined;
+  const live = useLiveSelect(deferrable);
+  const listReady = useListReady(deferrable);
+  const trigger = useRef<HTMLButtonElement>(null);
+  useLayoutEffect(() => {
+    if (live.ready && live.wokenBy === 'focus') trigger.current?.focus();
+  }, [live.ready, live.wokenBy]);
+  const iconPart = icon ? <span className="text-slate-500 [&_svg]:size-4">{icon}</span> : null;
+  if (!live.ready) {
+    return (
+      <StaticSelectTrigger
+        id={id}
+        className={className}
+        disabled={disabled}
+        empty={!value}
+        // The select opens as the button is pressed: replaced, the button gets no click.
+        onPointerDown={(event) => !disabled && event.button === 0 && live.wake('pointer')}
+        onClick={() => !disabled && live.wake('pointer')}
+        onFocus={() => live.wake('focus')}
+        {...aria}
+      >
+        {iconPart}
+        <span className="min-w-0 flex-1 truncate text-left">
+          <span style={{ pointerEvents: 'none' }}>{value ? shownLabel : placeholder}</span>
+        </span>
+      </StaticSelectTrigger>
+    );
+  }
   return (
     // Always controlled: an empty value shows the placeholder.
     <RadixSelect.Root
@@ -57,15 +83,16 @@ export function Select({
       onValueChange={onValueChange}
       disabled={disabled}
       name={name}
+      defaultOpen={live.wokenBy === 'pointer'}
       onOpenChange={(open) => open && listReady.now()}
     >
-      <SelectTrigger id={id} className={className} {...aria}>
-        {icon ? <span className="text-slate-500 [&_svg]:size-4">{icon}</span> : null}
+      <SelectTrigger ref={trigger} id={id} className={className} onFocus={listReady.now} {...aria}>
+        {iconPart}
         <span className="min-w-0 flex-1 truncate text-left">
           <RadixSelect.Value placeholder={placeholder}>{shownLabel}</RadixSelect.Value>
         </span>
       </SelectTrigger>
-      {listReady.ready ? (
+      {listReady.ready || live.wokenBy === 'pointer' ? (
         <SelectContent>
           {options?.map((option) => (
             <SelectItem key={option.value} value={option.value} disabled={option.disabled}>
@@ -79,40 +106,77 @@ export function Select({
   );
 }
 
+type Waker = 'pointer' | 'focus';
+
+/**
+ * Whether the Radix select is mounted yet. Mounting it sets its state from its refs and
+ * layout effects, which makes React render it again at once and run every effect waiting in
+ * the same task: in a screen's first commit, that made the commit one long task. When the
+ * trigger can show its text by itself (`deferrable`), a plain button that looks the same
+ * stands in for it until it is used: pressed, the select replaces it open; focused, the
+ * select replaces it and takes the focus.
+ */
+function useLiveSelect(deferrable: boolean): { ready: boolean; wokenBy: Waker | null; wake: (by: Waker) => void } {
+  const [wokenBy, setWokenBy] = useState<Waker | null>(null);
+  return { ready: wokenBy !== null || !deferrable, wokenBy, wake: (by) => setWokenBy((current) => current ?? by) };
+}
+
 /**
  * Whether a select's list is built yet. Closed, the Radix list renders its items into a
- * detached fragment that it creates in a layout effect, which makes React render the select
- * again at once, in the same task as the first paint of the screen, and with it every effect
- * waiting to run. When the trigger can show its text without the items (`deferrable`), the
- * list is built in an idle moment instead, or as soon as the select opens.
+ * detached fragment, and building the list of a select with many items is a long task of
+ * its own. When the trigger can show its text without the items (`deferrable`), the list is
+ * built when the select first takes the focus (typing on a closed select picks an item,
+ * which needs the list) or opens.
  */
 function useListReady(deferrable: boolean): { ready: boolean; now: () => void } {
   const [ready, setReady] = useState(!deferrable);
-  useEffect(() => {
-    if (ready) return;
-    return whenIdle(() => startTransition(() => setReady(true)), 1000);
-  }, [ready]);
   return { ready: ready || !deferrable, now: () => setReady(true) };
+}
+
+const triggerClasses = (className?: string) =>
+  cn(
+    'flex h-10 w-full items-center gap-2 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 shadow-xs',
+    'focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/25',
+    'disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 data-[placeholder]:text-slate-400',
+    'aria-[invalid=true]:border-red-500',
+    className,
+  );
+
+const chevron = <ChevronDown className="size-4 shrink-0 text-slate-500" aria-hidden />;
+
+/** The closed trigger as the Radix select renders it, without the select behind it. */
+function StaticSelectTrigger({
+  empty,
+  disabled,
+  className,
+  children,
+  ...props
+}: ComponentPropsWithoutRef<'button'> & { empty: boolean }) {
+  return (
+    <button
+      type="button"
+      role="combobox"
+      aria-expanded={false}
+      aria-autocomplete="none"
+      disabled={disabled}
+      data-state="closed"
+      data-disabled={disabled ? '' : undefined}
+      data-placeholder={empty ? '' : undefined}
+      className={triggerClasses(className)}
+      {...props}
+    >
+      {children}
+      {chevron}
+    </button>
+  );
 }
 
 export const SelectTrigger = forwardRef<HTMLButtonElement, ComponentPropsWithoutRef<typeof RadixSelect.Trigger>>(
   function SelectTrigger({ className, children, ...props }, ref) {
     return (
-      <RadixSelect.Trigger
-        ref={ref}
-        className={cn(
-          'flex h-10 w-full items-center gap-2 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 shadow-xs',
-          'focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/25',
-          'disabled:cursor-not-allowed disabled:bg-slate-100 disabled:text-slate-500 data-[placeholder]:text-slate-400',
-          'aria-[invalid=true]:border-red-500',
-          className,
-        )}
-        {...props}
-      >
+      <RadixSelect.Trigger ref={ref} className={triggerClasses(className)} {...props}>
         {children}
-        <RadixSelect.Icon asChild>
-          <ChevronDown className="size-4 shrink-0 text-slate-500" aria-hidden />
-        </RadixSelect.Icon>
+        <RadixSelect.Icon asChild>{chevron}</RadixSelect.Icon>
       </RadixSelect.Trigger>
     );
   },

@@ -11,6 +11,7 @@ import { Input } from './Input';
 import { ModuleCards } from './ModuleCards';
 import { Table, type TableColumn } from './Table';
 import { ProgressBar } from './ProgressBar';
+import { Select, SelectItem } from './Select';
 import { SchoolSelector } from '@/core/navigation/SchoolSelector';
 
 // The machine running the suite may be busy: give asynchronous screens time to settle.
@@ -256,6 +257,49 @@ describe('SchoolSelector', () => {
       />,
     );
     expect(screen.getByRole('combobox', { name: 'École' })).toHaveTextContent('Sélectionner une école');
+  });
+});
+
+describe('Select', () => {
+  const options = [
+    { value: 'a', label: 'Aa' },
+    { value: 'b', label: 'Bb' },
+  ];
+
+  it('opens from its first press, before the select behind it is built, and picks an item', async () => {
+    const onValueChange = vi.fn();
+    render(<Select value="a" onValueChange={onValueChange} options={options} aria-label="Lettre" />);
+    const trigger = screen.getByRole('combobox', { name: 'Lettre' });
+    expect(trigger).toHaveTextContent('Aa');
+    await userEvent.click(trigger);
+    await userEvent.click(await screen.findByRole('option', { name: 'Bb' }));
+    expect(onValueChange).toHaveBeenCalledWith('b');
+  });
+
+  it('keeps the focus it is given and opens from the keyboard', async () => {
+    render(<Select value="" placeholder="Choisir" onValueChange={() => undefined} options={options} aria-label="Lettre" />);
+    expect(screen.getByRole('combobox', { name: 'Lettre' })).toHaveTextContent('Choisir');
+    await userEvent.tab();
+    expect(screen.getByRole('combobox', { name: 'Lettre' })).toHaveFocus();
+    await userEvent.keyboard('{Enter}');
+    expect(await screen.findByRole('option', { name: 'Bb' })).toBeInTheDocument();
+  });
+
+  it('cannot be opened disabled', async () => {
+    render(<Select value="a" disabled onValueChange={() => undefined} options={options} aria-label="Lettre" />);
+    await userEvent.click(screen.getByRole('combobox', { name: 'Lettre' }));
+    expect(screen.queryByRole('option')).toBeNull();
+    expect(screen.getByRole('combobox', { name: 'Lettre' })).toBeDisabled();
+  });
+
+  it("shows the chosen custom item's own text when no label is given", () => {
+    render(
+      <Select value="b" onValueChange={() => undefined} aria-label="Lettre">
+        <SelectItem value="a">Aa</SelectItem>
+        <SelectItem value="b">Bb</SelectItem>
+      </Select>,
+    );
+    expect(screen.getByRole('combobox', { name: 'Lettre' })).toHaveTextContent('Bb');
   });
 });
 

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -92,13 +92,6 @@ function renderPage() {
     </QueryClientProvider>,
   );
 }
-
-beforeAll(() => {
-  // Radix select relies on these, which jsdom lacks.
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 
@@ -279,7 +272,11 @@ describe('pupils distribution', () => {
     groupId,
     student: { fullname },
   });
-  const pupils = () => [pupil('r-ada', 'ADJO Ada', 'g-cui'), pupil('r-bia', 'BIO Bia', 'g-ser'), pupil('r-cyr', 'CODJO Cyr', null)];
+  const pupils = () => [
+    pupil('r-ada', 'ADJO Ada', 'g-cui'),
+    pupil('r-bia', 'BIO Bia', 'g-ser'),
+    pupil('r-cyr', 'CODJO Cyr', null),
+  ];
 
   async function openManager() {
     await userEvent.click(await screen.findByRole('button', { name: 'Groupes de Tle G1 1' }));
@@ -290,13 +287,17 @@ describe('pupils distribution', () => {
 
   /** Opens a pupil's select with the keyboard and picks a group. */
   async function move(dialog: HTMLElement, fullname: string, option: string) {
-    within(dialog).getByRole('combobox', { name: `Groupe de ${fullname}` }).focus();
+    within(dialog)
+      .getByRole('combobox', { name: `Groupe de ${fullname}` })
+      .focus();
     await userEvent.keyboard('{Enter}');
     await userEvent.click(await screen.findByRole('option', { name: option }));
   }
 
   const groupLine = (dialog: HTMLElement, name: string) =>
-    within(within(dialog).getByRole('list', { name: 'Groupes' })).getByText(name).closest('li')!;
+    within(within(dialog).getByRole('list', { name: 'Groupes' }))
+      .getByText(name)
+      .closest('li')!;
   const saveButton = (dialog: HTMLElement) => within(dialog).getByRole('button', { name: /^Enregistrer la répartition/ });
 
   it('counts with the unsaved choices, sends only the moved pupils (one moved back included) and reads again', async () => {
@@ -423,7 +424,12 @@ describe('pupils distribution', () => {
 
   it.each([
     { name: 'with groups but no pupil, says so', groups, shows: 'Aucun élève inscrit dans cette classe.', saveShown: true },
-    { name: 'without group, has neither the distribution nor its save', groups: [], shows: 'Aucun groupe pour cette classe.', saveShown: false },
+    {
+      name: 'without group, has neither the distribution nor its save',
+      groups: [],
+      shows: 'Aucun groupe pour cette classe.',
+      saveShown: false,
+    },
   ])('$name', async ({ groups: classGroups, shows, saveShown }) => {
     serve({ groups: classGroups, students: [] });
     renderPage();

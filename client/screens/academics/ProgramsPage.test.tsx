@@ -1,4 +1,4 @@
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -54,7 +54,14 @@ function programService(initial: ProgramItem[] = []) {
     progressPercent: 50,
     doneLeafCount: 1,
     leafCount: 2,
-    pacing: { realHours: 6, plannedHours: 10, sessionCount: 3, contentDonePercent: 50, budgetConsumedPercent: 60, status: 'behind' },
+    pacing: {
+      realHours: 6,
+      plannedHours: 10,
+      sessionCount: 3,
+      contentDonePercent: 50,
+      budgetConsumedPercent: 60,
+      status: 'behind',
+    },
     items: initial,
   };
   let next = 1;
@@ -124,7 +131,11 @@ function serve({ items = [] as ProgramItem[], subjects = SUBJECTS, extra = {} as
     [`POST ${S}/classrooms/c1/courses/hist/program`]: () =>
       json(201, { ...service.state, id: 'p-math', items: [], pacing: null }),
     ...service.routes,
-    ...Object.fromEntries(['PATCH', 'DELETE'].flatMap((m) => ['n1', 'n2', 'ch1', 'ch2', 'sub1'].map((id) => [`${m} /api/program-items/${id}`, service.itemRoute]))),
+    ...Object.fromEntries(
+      ['PATCH', 'DELETE'].flatMap((m) =>
+        ['n1', 'n2', 'ch1', 'ch2', 'sub1'].map((id) => [`${m} /api/program-items/${id}`, service.itemRoute]),
+      ),
+    ),
     ...extra,
   });
   return { fetch, service, listReads: () => listReads };
@@ -158,15 +169,9 @@ async function openEditor(subject: string) {
   return screen.findByRole('dialog', { name: `Programme — ${subject}` });
 }
 
-const changes = (calls: FakeRequest[]) =>
-  calls.filter((c) => c.method !== 'GET').map((c) => [c.method, c.path, c.body]);
-const toasts = () => recordedToasts.map((t) => [t.kind, t.text, (t.options as { description?: string } | undefined)?.description]);
-
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
+const changes = (calls: FakeRequest[]) => calls.filter((c) => c.method !== 'GET').map((c) => [c.method, c.path, c.body]);
+const toasts = () =>
+  recordedToasts.map((t) => [t.kind, t.text, (t.options as { description?: string } | undefined)?.description]);
 
 setUpScreenTests({ schoolId: SCHOOL });
 beforeEach(() => {
@@ -209,9 +214,15 @@ describe('programmes page', () => {
 
   it.each([
     ['reads an existing programme without items', 'SVT', []],
-    ['opens (creates) the programme of a subject without one', 'Histoire', [['POST', `${S}/classrooms/c1/courses/hist/program`, { description: null }]]],
+    [
+      'opens (creates) the programme of a subject without one',
+      'Histoire',
+      [['POST', `${S}/classrooms/c1/courses/hist/program`, { description: null }]],
+    ],
   ])('%s', async (_case, subject, posted) => {
-    const { fetch } = serve({ extra: { 'GET /api/subject-programs/p-svt': () => json(200, { ...programService().state, id: 'p-svt', pacing: null }) } });
+    const { fetch } = serve({
+      extra: { 'GET /api/subject-programs/p-svt': () => json(200, { ...programService().state, id: 'p-svt', pacing: null }) },
+    });
     renderPage();
     const dialog = await openEditor(subject);
     expect(await within(dialog).findByText('Aucun chapitre. Ajoutez-en un ci-dessous.')).toBeInTheDocument();
@@ -292,7 +303,14 @@ describe('programmes page', () => {
 
   it('deletes an item, then the programme after their confirmations', async () => {
     const { fetch } = serve({
-      items: [{ ...leaf('ch1', 'Nombres'), isLeaf: false, children: [leaf('sub1', 'Entiers', { status: 'done', statusLabel: 'Traité' })] }, leaf('ch2', 'Mesures')],
+      items: [
+        {
+          ...leaf('ch1', 'Nombres'),
+          isLeaf: false,
+          children: [leaf('sub1', 'Entiers', { status: 'done', statusLabel: 'Traité' })],
+        },
+        leaf('ch2', 'Mesures'),
+      ],
     });
     renderPage();
     const dialog = await openEditor('Mathématiques');

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -23,7 +23,12 @@ const SCHOOL = 'school-1';
 const tle: Classroom = { id: 'k-tle', name: 'Tle D', fullName: 'Terminale  D', level: 'Tle', series: 'D', section: null };
 const cm2: Classroom = { id: 'k-cm2', name: 'CM2', fullName: 'CM2 A', level: 'CM2', series: null, section: 'A' };
 
-const mk = (id: string, course: string, group: string | null, extra: Partial<ClassroomTimetableSlot> = {}): ClassroomTimetableSlot => ({
+const mk = (
+  id: string,
+  course: string,
+  group: string | null,
+  extra: Partial<ClassroomTimetableSlot> = {},
+): ClassroomTimetableSlot => ({
   id,
   dayOfWeek: 1,
   startTime: '08:00',
@@ -43,13 +48,24 @@ const slots = [
 function serve(routes: Record<string, Handler> = {}) {
   return installFetch({
     'GET /api/dashboard/director': () =>
-      json(200, { hasAccess: true, school: { id: SCHOOL, name: 'École Démo' }, availableSchools: [{ id: SCHOOL, name: 'École Démo' }] }),
+      json(200, {
+        hasAccess: true,
+        school: { id: SCHOOL, name: 'École Démo' },
+        availableSchools: [{ id: SCHOOL, name: 'École Démo' }],
+      }),
     [`GET /api/schools/${SCHOOL}/classrooms`]: () => json(200, { items: [tle, cm2] }),
-    [`GET /api/classrooms/${tle.id}/timetables`]: () => json(200, { classroom: { id: tle.id, fullName: tle.fullName }, items: slots }),
+    [`GET /api/classrooms/${tle.id}/timetables`]: () =>
+      json(200, { classroom: { id: tle.id, fullName: tle.fullName }, items: slots }),
     [`GET /api/classrooms/${tle.id}/groups`]: () =>
-      json(200, { items: [{ id: 'A', name: 'Groupe A', timetablesCount: 1 }, { id: 'B', name: 'Groupe B', timetablesCount: 1 }] }),
+      json(200, {
+        items: [
+          { id: 'A', name: 'Groupe A', timetablesCount: 1 },
+          { id: 'B', name: 'Groupe B', timetablesCount: 1 },
+        ],
+      }),
     [`GET /api/classrooms/${tle.id}/group-students`]: () => json(200, { items: [] }),
-    [`GET /api/classrooms/${cm2.id}/timetables`]: () => json(200, { classroom: { id: cm2.id, fullName: cm2.fullName }, items: [] }),
+    [`GET /api/classrooms/${cm2.id}/timetables`]: () =>
+      json(200, { classroom: { id: cm2.id, fullName: cm2.fullName }, items: [] }),
     [`GET /api/classrooms/${cm2.id}/groups`]: () => json(200, { items: [] }),
     ...routes,
   });
@@ -75,12 +91,6 @@ async function choose(field: string, option: string) {
 }
 
 const boxes = () => [...document.querySelectorAll('[data-slot]')].map((box) => box.getAttribute('data-slot'));
-
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 

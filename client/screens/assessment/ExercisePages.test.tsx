@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -21,11 +21,6 @@ configure({ asyncUtilTimeout: 8000 });
 vi.setConfig({ testTimeout: 30000 });
 
 setUpScreenTests();
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 beforeEach(() => {
   queryClient.clear();
   useTeacherSchoolStore.getState().selectSchool(TEACHER_SCHOOL);

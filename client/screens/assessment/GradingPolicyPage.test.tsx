@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -103,12 +103,6 @@ function renderPage() {
 
 const saveButton = (name: 'Enregistrer' | 'Mettre à jour') => screen.getByRole('button', { name });
 const levelBox = (name: string) => screen.getByRole('checkbox', { name });
-
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 

@@ -1,4 +1,4 @@
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -17,12 +17,6 @@ import TeacherPunishmentsPage from './TeacherPunishmentsPage';
 vi.mock('sonner', () => import('@/test/toasts'));
 configure({ asyncUtilTimeout: 5000 });
 vi.setConfig({ testTimeout: 20000 });
-
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests();
 
@@ -71,7 +65,10 @@ const LABELS: Record<string, string> = {
 function serve(initial: Record<string, Punishment[]> = { c1: [punishment()] }, overrides: Record<string, Handler> = {}) {
   const byClass: Record<string, Punishment[]> = structuredClone(initial);
   let next = 100;
-  const find = (id: string) => Object.values(byClass).flat().find((p) => p.id === id);
+  const find = (id: string) =>
+    Object.values(byClass)
+      .flat()
+      .find((p) => p.id === id);
   const routes: Record<string, Handler> = {
     'GET /api/dashboard/teacher': () => json(200, teacherDashboard()),
     'GET /api/classrooms/c1/students': () => json(200, { items: [koffi, ama] }),
@@ -183,7 +180,16 @@ describe('punishments list', () => {
     await userEvent.click(screen.getByRole('option', { name: 'Sixième A' }));
 
     const first = await card('AGBO Koffi');
-    for (const text of ['Retenue', 'Mathématiques', 'En attente', 'Bavardage en classe', 'A perturbé le cours trois fois', '14 déc. 2026', 'Date limite : 19 déc. 2026', '-3 pts'])
+    for (const text of [
+      'Retenue',
+      'Mathématiques',
+      'En attente',
+      'Bavardage en classe',
+      'A perturbé le cours trois fois',
+      '14 déc. 2026',
+      'Date limite : 19 déc. 2026',
+      '-3 pts',
+    ])
       expect(within(first).getByText(text)).toBeInTheDocument();
     expect(within(first).getByText('-3 pts')).toHaveClass('text-red-600');
     expect(within(first).getByRole('button', { name: 'Effectuée' })).toBeInTheDocument();
@@ -199,7 +205,11 @@ describe('punishments list', () => {
 
   it.each<[string, Handler, string]>([
     ['an empty class', () => json(200, { items: [] }), 'Aucune punition enregistrée pour cette classe'],
-    ['a refused read', () => json(403, { message: "Vous n'enseignez pas dans cette classe" }), "Vous n'enseignez pas dans cette classe"],
+    [
+      'a refused read',
+      () => json(403, { message: "Vous n'enseignez pas dans cette classe" }),
+      "Vous n'enseignez pas dans cette classe",
+    ],
   ])('shows %s', async (_case, handler, text) => {
     serve({}, { 'GET /api/classrooms/c2/punishments': handler });
     renderPage();
@@ -345,7 +355,10 @@ describe('status and removal', () => {
     await userEvent.click(within(done).getByRole('button', { name: 'En cours' }));
     await waitFor(() => expect(toastTexts()).toContain('success: Remise en attente'));
     await within(await card('AGBO Koffi')).findByRole('button', { name: 'Effectuée' });
-    expect(fetch.callsTo('PATCH /api/punishments/p1').map((c) => c.body)).toEqual([{ status: 'completed' }, { status: 'pending' }]);
+    expect(fetch.callsTo('PATCH /api/punishments/p1').map((c) => c.body)).toEqual([
+      { status: 'completed' },
+      { status: 'pending' },
+    ]);
   });
 
   it('shows the message of a refused status change', async () => {

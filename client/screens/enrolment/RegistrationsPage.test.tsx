@@ -1,4 +1,4 @@
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -100,13 +100,6 @@ const fill = (input: HTMLElement, value: string) => fireEvent.change(input, { ta
 
 /** A text field of the dialog by its label (the required mark is hidden from its name). */
 const field = (dialog: HTMLElement, label: string) => within(dialog).getByRole('textbox', { name: label });
-
-beforeAll(() => {
-  // Radix select relies on these, which jsdom lacks.
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 

@@ -1,4 +1,4 @@
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -86,13 +86,6 @@ async function classSelect() {
   await waitFor(() => expect(select).toBeEnabled());
   return select;
 }
-
-beforeAll(() => {
-  // Radix select relies on these, which jsdom lacks.
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 

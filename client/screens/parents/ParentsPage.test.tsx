@@ -81,10 +81,6 @@ const table = () => screen.findByRole('table', { name: 'Parents' });
 const rowOf = async (name: RegExp) => within(await table()).findByRole('row', { name });
 
 beforeAll(() => {
-  // Radix select relies on these, which jsdom lacks.
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
   window.__NORVANE_CONFIG__ = { serviceBaseUrl: 'https://ecole.norvane.test' };
 });
 afterAll(() => {
@@ -161,7 +157,9 @@ describe('smartphone select', () => {
     fetch.routes[`GET ${BASE}/parents`] = () =>
       json(200, { items: [{ ...afi, hasSmartphone: null }, marc], view: { totalItems: 42, totalPages: 3 } });
     answer(json(200, { ...afi, hasSmartphone: null }));
-    await waitFor(() => expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Information mise a jour' })));
+    await waitFor(() =>
+      expect(recordedToasts).toContainEqual(expect.objectContaining({ kind: 'success', text: 'Information mise a jour' })),
+    );
     await waitFor(() => expect(select).toBeEnabled());
     expect(select).toHaveTextContent('Inconnu');
     expect(listCalls(fetch).length).toBeGreaterThan(reads);
@@ -192,7 +190,9 @@ describe('smartphone select', () => {
     await within(row).findByText('À synchroniser');
     expect(within(row).getByRole('combobox')).toHaveTextContent('Non');
     const queued = (await queueStore.getAll()).filter((q) => q.endpoint.includes('/api/parents/'));
-    expect(queued.map((q) => [q.method, q.endpoint, q.body])).toEqual([['PATCH', `/api/parents/${marc.id}`, { hasSmartphone: false }]]);
+    expect(queued.map((q) => [q.method, q.endpoint, q.body])).toEqual([
+      ['PATCH', `/api/parents/${marc.id}`, { hasSmartphone: false }],
+    ]);
     expect(fetch.callsTo(`PATCH /api/parents/${marc.id}`)).toHaveLength(0);
     expect(recordedToasts.map((t) => t.text)).toEqual(['Modification enregistrée hors-ligne']);
   });
@@ -292,7 +292,9 @@ describe('new parent', () => {
     await userEvent.type(within(dialog).getByRole('textbox', { name: /Nom du parent/ }), ' AGOSSOU ');
     await userEvent.type(within(dialog).getByRole('textbox', { name: /Prénom du parent/ }), 'Reine');
     await userEvent.type(within(dialog).getByRole('textbox', { name: /Téléphone du parent/ }), '22996000000');
-    within(dialog).getByRole('combobox', { name: /smartphone/ }).focus();
+    within(dialog)
+      .getByRole('combobox', { name: /smartphone/ })
+      .focus();
     await userEvent.keyboard('{Enter}');
     await userEvent.click(await screen.findByRole('option', { name: 'Oui' }));
   }
@@ -301,10 +303,13 @@ describe('new parent', () => {
     const fetch = serve({
       [`GET ${BASE}/students/search`]: (req: FakeRequest) =>
         new URL(req.url).searchParams.get('q') === '2400000042'
-          ? json(200, found([
-              { lastname: 'AGOSSOU', firstname: 'Marc' },
-              { lastname: 'AGOSSOU', firstname: 'Léa' },
-            ]))
+          ? json(
+              200,
+              found([
+                { lastname: 'AGOSSOU', firstname: 'Marc' },
+                { lastname: 'AGOSSOU', firstname: 'Léa' },
+              ]),
+            )
           : json(200, { found: false }),
       [`POST ${BASE}/parents`]: () => json(201, { id: 'p-new', message: 'Le parent a été lié à AGOSSOU Ruth.' }),
     });

@@ -1,5 +1,5 @@
 // The school's payments, the cashier's desk and the picker that leads to the payment dialog.
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -119,12 +119,6 @@ async function choose(trigger: HTMLElement, option: string) {
 }
 
 const counter = (label: string) => plain(screen.getByText(label, { selector: 'p' }).parentElement?.textContent);
-
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 

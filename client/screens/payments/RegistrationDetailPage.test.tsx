@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -130,12 +130,6 @@ async function openPaymentDialog() {
   await within(dialog).findByRole('button', { name: /^Solde \(/ });
   return dialog;
 }
-
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
 
 setUpScreenTests({ schoolId: SCHOOL });
 

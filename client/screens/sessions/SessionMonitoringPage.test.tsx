@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { QueryClientProvider } from '@tanstack/react-query';
@@ -106,12 +106,6 @@ async function pickTeacher() {
 
 const bodyRows = async () => (await within(await screen.findByRole('table', { name: 'Séances' })).findAllByRole('row')).slice(1);
 
-beforeAll(() => {
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
-});
-
 setUpScreenTests({ schoolId: SCHOOL });
 
 beforeEach(() => {
@@ -152,15 +146,40 @@ describe('session monitoring', () => {
           startCheckLabel: 'Démarrée par le personnel',
           startedBy: 'Jean Censeur',
         }),
-        session({ id: 'x3', status: 'cancelled', startCheckStatus: 'not_checked', teacherArrivalTime: null, teacherDepartureTime: null }),
+        session({
+          id: 'x3',
+          status: 'cancelled',
+          startCheckStatus: 'not_checked',
+          teacherArrivalTime: null,
+          teacherDepartureTime: null,
+        }),
       ],
     });
     renderPage();
     expect(await screen.findByTestId('period-label')).toHaveTextContent('16 Décembre 2026');
     const [done, running, cancelled] = await bodyRows();
-    const cells = (row: HTMLElement) => within(row).getAllByRole('cell').map((cell) => cell.textContent);
-    expect(cells(done)).toEqual(['16/12/202608:00–10:00', 'Afi Dossou', 'Mathématiques', '6e A', '08:05 / 10:00', 'Terminé', 'QR vérifié']);
-    expect(cells(running)).toEqual(['16/12/202608:00–10:00', '—', '—', '—', '10:07 / —', 'En cours', 'Démarrée par le personnelpar Jean Censeur']);
+    const cells = (row: HTMLElement) =>
+      within(row)
+        .getAllByRole('cell')
+        .map((cell) => cell.textContent);
+    expect(cells(done)).toEqual([
+      '16/12/202608:00–10:00',
+      'Afi Dossou',
+      'Mathématiques',
+      '6e A',
+      '08:05 / 10:00',
+      'Terminé',
+      'QR vérifié',
+    ]);
+    expect(cells(running)).toEqual([
+      '16/12/202608:00–10:00',
+      '—',
+      '—',
+      '—',
+      '10:07 / —',
+      'En cours',
+      'Démarrée par le personnelpar Jean Censeur',
+    ]);
     expect(cells(cancelled)).toEqual(['16/12/202608:00–10:00', 'Afi Dossou', 'Mathématiques', '6e A', '— / —', 'Annulé', '—']);
     expect(sessionCalls(fetch.calls)).toEqual([{ from: '2026-12-16', to: '2026-12-16' }]);
   });
@@ -262,7 +281,11 @@ describe('session monitoring', () => {
   });
 
   it.each([
-    ['the service message', () => json(409, { message: 'Une séance existe déjà pour ce créneau.' }), 'Une séance existe déjà pour ce créneau.'],
+    [
+      'the service message',
+      () => json(409, { message: 'Une séance existe déjà pour ce créneau.' }),
+      'Une séance existe déjà pour ce créneau.',
+    ],
     ['the fallback', () => json(422, {}), 'Impossible de démarrer la séance'],
   ])('a refused start keeps the dialog open with %s', async (_case, start, text) => {
     serve({ start });

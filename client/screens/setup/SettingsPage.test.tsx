@@ -109,10 +109,6 @@ async function choose(trigger: HTMLElement, option: string) {
 }
 
 beforeAll(() => {
-  // Radix select relies on these, which jsdom lacks.
-  Element.prototype.scrollIntoView ??= () => undefined;
-  Element.prototype.hasPointerCapture ??= () => false;
-  Element.prototype.releasePointerCapture ??= () => undefined;
   // Radix switches measure their thumb.
   globalThis.ResizeObserver ??= class {
     observe() {}
