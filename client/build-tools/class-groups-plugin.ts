@@ -69,7 +69,7 @@ export function reducedConfig(words: Iterable<string>) {
   const inUse = Object.keys(found).sort();
   const keep = (names: readonly string[] | undefined) => (names ?? []).filter((name) => name in found);
   const onlyInUse = (table: Partial<Record<string, readonly string[]>>) =>
-    Object.fromEntries(inUse.flatMap((group) => (keep(table[group]).length ? [[group, keep(table[group])]] : [])));
+    Object.fromEntries(inUse.map((group) => [group, keep(table[group])]).filter(([, others]) => others.length));
   return {
     cacheSize: full.cacheSize,
     theme: {},
