@@ -35,12 +35,13 @@
   // The sign-in screen needs no script before the visitor's first interaction: the start-up
   // code and the screen's modules are fetched once the page has loaded, rather than compete
   // with the document, its style and its font on a slow network.
-  // A few at a time, in idle moments: each link starts a fetch, which costs the main thread.
+  // One at a time, in idle moments: each link starts a fetch, which costs the main thread a
+  // few milliseconds on a slow phone, so three in one task already made a long one.
   window.addEventListener('load', function () {
     var queue = modules('norvane-start-modules').concat(modules('norvane-sign-in-modules'));
     var idle = window.requestIdleCallback || function (fn) { return setTimeout(fn, 0); };
     function next() {
-      preload(queue.splice(0, 3));
+      preload(queue.splice(0, 1));
       if (queue.length) idle(next);
     }
     idle(next);
